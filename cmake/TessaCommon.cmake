@@ -1,0 +1,49 @@
+# Warnings for our own code; third-party headers come in as system headers.
+function(tessa_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wformat=2 -Wshadow)
+endfunction()
+
+if(TESSA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Environment every test runs in: a private home through nss_wrapper, never the real one.
+# Each test gets its own passwd file, which tests/support/temp_home.h writes.
+function(tessa_test_environment out name)
+  set(dir "${CMAKE_BINARY_DIR}/test-homes")
+  set(env
+    "LD_PRELOAD=libnss_wrapper.so"
+    "NSS_WRAPPER_PASSWD=${dir}/${name}.passwd"
+    "NSS_WRAPPER_GROUP=${dir}/${name}.group"
+    "TESSA_TEST_HOMES=${dir}"
+    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(${out} "${env}" PARENT_SCOPE)
+endfunction()
+
+# tessa_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [FILTER pattern])
+function(tessa_add_gtest name)
+  cmake_parse_arguments(T "" "FILTER" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  if(NOT TARGET ${name})
+    add_executable(${name} ${T_SOURCES})
+    tessa_warnings(${name})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} tessa_test_support GTest::gtest GTest::gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    if(T_DEPENDS)
+      add_dependencies(${name} ${T_DEPENDS})
+    endif()
+  endif()
+  set(test_name ${name})
+  set(args)
+  if(T_FILTER)
+    set(args "--gtest_filter=${T_FILTER}")
+  endif()
+  tessa_test_environment(env ${test_name})
+  add_test(NAME ${test_name} COMMAND ${name} ${args})
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-homes")
+  set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  if(T_LABELS)
+    set_tests_properties(${test_name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,80 @@
+#pragma once
+// Cursors over untrusted and outgoing bytes. A reader checks the remaining length before every
+// step and stays put on failure; a writer never goes past the capacity fixed at creation.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace tessa {
+
+class ByteReader {
+public:
+    ByteReader(const void *data, std::size_t size) noexcept
+        : data_(static_cast<const unsigned char *>(data)), size_(size) {}
+
+    std::size_t remaining() const noexcept { return size_ - pos_; }
+    std::size_t position() const noexcept { return pos_; }
+
+    bool skip(std::size_t n) noexcept {
+        if (n > remaining()) return false;
+        pos_ += n;
+        return true;
+    }
+    // Host byte order, as the admin port and the credential block use.
+    bool get_u16(uint16_t &out) noexcept { return get_raw(&out, sizeof out); }
+    bool get_u32(uint32_t &out) noexcept { return get_raw(&out, sizeof out); }
+    bool get_raw(void *out, std::size_t n) noexcept {
+        if (n > remaining()) return false;
+        std::memcpy(out, data_ + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    // Text up to its NUL or the end of the data, whichever comes first; the NUL is consumed.
+    std::string_view get_text_until_nul() noexcept {
+        const unsigned char *start = data_ + pos_;
+        const void *nul = std::memchr(start, '\0', remaining());
+        const std::size_t len = nul ? static_cast<std::size_t>(static_cast<const unsigned char *>(nul) - start)
+                                    : remaining();
+        pos_ += len + (nul ? 1 : 0);
+        return std::string_view(reinterpret_cast<const char *>(start), len);
+    }
+
+private:
+    const unsigned char *data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+class ByteWriter {
+public:
+    ByteWriter(void *data, std::size_t capacity) noexcept
+        : data_(static_cast<unsigned char *>(data)), capacity_(capacity) {}
+
+    std::size_t size() const noexcept { return pos_; }
+    std::size_t remaining() const noexcept { return capacity_ - pos_; }
+
+    bool put_raw(const void *src, std::size_t n) noexcept {
+        if (n > remaining()) return false;
+        if (n != 0) std::memcpy(data_ + pos_, src, n);
+        pos_ += n;
+        return true;
+    }
+    bool put_u16(uint16_t v) noexcept { return put_raw(&v, sizeof v); }
+    bool put_u32(uint32_t v) noexcept { return put_raw(&v, sizeof v); }
+    bool put_u8(uint8_t v) noexcept { return put_raw(&v, sizeof v); }
+    bool put_text(std::string_view s) noexcept { return put_raw(s.data(), s.size()); }
+    // Writes at an absolute offset without moving the cursor; the offset must be within capacity.
+    bool put_at(std::size_t offset, const void *src, std::size_t n) noexcept {
+        if (offset > capacity_ || n > capacity_ - offset) return false;
+        std::memcpy(data_ + offset, src, n);
+        return true;
+    }
+
+private:
+    unsigned char *data_;
+    std::size_t capacity_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace tessa

@@ -1,0 +1,16 @@
+#pragma once
+// Group-password codec: limits and settings shared by its callers.
+#include <cstddef>
+
+#include "core/nortel_core.h"
+
+namespace tessa::codec {
+
+inline constexpr int kMaxPlainLength = 255;        // the length field has two hex digits
+inline constexpr std::size_t kTextFieldSize = 128;  // every caller keeps the text in such a field
+inline constexpr int kMaxFieldPassword = 55;       // longest plain text whose text fits that field
+
+const char *key_phrase() noexcept;
+const char *iv_phrase() noexcept;
+
+}  // namespace tessa::codec
