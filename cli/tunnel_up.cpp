@@ -1,1 +1,161 @@
-// placeholder: filled in by the work on this file
+// Tunnel-up handling: the assigned settings go into the record and the environment, the host's
+// connect script runs, and the daemon is told to replace the SA information.
+#include "cli/tunnel_up.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <resolv.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "cli/admin_client.h"
+#include "core/byte_cursor.h"
+#include "core/handles.h"
+#include "core/norteladmin.h"
+
+namespace tessa::cli {
+namespace {
+
+constexpr std::size_t kOptionBufferSize = 300;
+constexpr int kMaxSearchNames = 7;
+
+__attribute__((format(printf, 1, 2))) void say(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+struct DottedQuad {
+    char text[INET_ADDRSTRLEN] = {};
+    explicit DottedQuad(uint32_t address) {
+        in_addr a{};
+        a.s_addr = address;
+        ::inet_ntop(AF_INET, &a, text, sizeof text);
+    }
+};
+
+// Appends to a fixed text buffer; what does not fit is cut.
+__attribute__((format(printf, 3, 4))) void append(char *buffer, std::size_t size, const char *format, ...) {
+    const std::size_t used = std::strlen(buffer);
+    if (used + 1 >= size) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer + used, size - used, format, args);
+    va_end(args);
+}
+
+// The resolver's name servers as they are before the tunnel: the script runs after this.
+void build_dns_option(char (&option)[kOptionBufferSize], uint32_t primaryDns, const struct __res_state &resolver) {
+    append(option, sizeof option, "dhcp-option ");
+    append(option, sizeof option, "DNS ");
+    append(option, sizeof option, "%s", DottedQuad(primaryDns).text);
+    const int count = resolver.nscount < MAXNS ? resolver.nscount : MAXNS;
+    for (int k = 0; k < count; ++k) {
+        append(option, sizeof option, " %s", DottedQuad(resolver.nsaddr_list[k].sin_addr.s_addr).text);
+    }
+}
+
+int search_name_count(const struct __res_state &resolver) {
+    constexpr int slots = static_cast<int>(sizeof resolver.dnsrch / sizeof resolver.dnsrch[0]);
+    const int limit = slots < kMaxSearchNames ? slots : kMaxSearchNames;
+    int n = 0;
+    while (n < limit && resolver.dnsrch[n] != nullptr && resolver.dnsrch[n][0] != '\0') ++n;
+    return n;
+}
+
+// Each search name followed by a blank, then the received domain. Empty text when the
+// list cannot be allocated.
+MallocPtr<char> build_domain_list(const struct __res_state &resolver, std::string_view domain) {
+    const int names = search_name_count(resolver);
+    std::size_t size = domain.size() + 1;
+    for (int i = 0; i < names; ++i) size += std::strlen(resolver.dnsrch[i]) + 1;
+    MallocPtr<char> list(static_cast<char *>(std::calloc(size, 1)));
+    if (!list) return list;
+    ByteWriter out(list.get(), size - 1);
+    for (int i = 0; i < names; ++i) {
+        out.put_text(resolver.dnsrch[i]);
+        out.put_text(" ");
+    }
+    out.put_text(domain);
+    return list;
+}
+
+void export_settings(const CliPluginRecord &record, std::string_view domain) {
+    ::setenv("VPNGATEWAY", DottedQuad(record.gatewayAddr).text, 1);
+    ::setenv("INTERNAL_IP4_ADDRESS", DottedQuad(record.assignedAddr).text, 1);
+    ::setenv("route_netmask_1", DottedQuad(record.assignedNetmask).text, 1);
+
+    ::res_init();
+    const struct __res_state &resolver = *__res_state();
+    char option[kOptionBufferSize] = {};
+    build_dns_option(option, record.primaryDns, resolver);
+    MallocPtr<char> domains = build_domain_list(resolver, domain);
+
+    ::setenv("foreign_option_1", option, 1);
+    ::setenv("reason", "connect", 1);
+    ::setenv("domain_names", domains ? domains.get() : "", 1);
+}
+
+void run_connect_script(const CliPluginRecord &record) {
+    if (record.script == nullptr) return;
+    // The host hands us a command line for the shell: running it through the shell is the point.
+    // Nothing received from the daemon is part of it; the settings reach it as variables.
+    std::fflush(nullptr);
+    if (std::system(record.script) == -1) say("Run script (%s) failed!\n", record.script);
+}
+
+void replace_sainfo(CliPluginRecord *record) {
+    unsigned char message[admin::kMessageBufferSize] = {};
+    const int length = nortel_construct_message(message, admin::kReplaceSainfo, record);
+    sendPluginMessageToAdminPort(message, length, record);
+}
+
+void handle_vendor_private_data(unsigned char *reply, std::size_t length, CliPluginRecord *record) {
+    ByteReader in(reply, length);
+    uint32_t assigned = 0, netmask = 0, dns = 0;
+    if (!in.skip(admin::kReplyAssignedAddr) || !in.get_u32(assigned) || !in.get_u32(netmask) ||
+        !in.get_u32(dns)) {
+        say("Error in receiving the message from Gateway ");
+        return;
+    }
+    // Bounded by the message; a text without a NUL ends at the byte kept after it.
+    const std::string_view domain = in.get_text_until_nul();
+    reply[length] = '\0';
+
+    record->assignedAddr = assigned;
+    record->assignedNetmask = netmask;
+    record->primaryDns = dns;
+    record->domainName = reinterpret_cast<char *>(reply + admin::kReplyDomain);
+
+    if (record->verbose) {
+        say("Assigned IP Address = %s\n", DottedQuad(assigned).text);
+        say("Net Mask = %s\n", DottedQuad(netmask).text);
+        say("Primary DNS Server = %s\n", DottedQuad(dns).text);
+    }
+    export_settings(*record, domain);
+    run_connect_script(*record);
+    replace_sainfo(record);
+}
+
+}  // namespace
+
+int parse_message_from_admin_port(unsigned char *reply, std::size_t length, CliPluginRecord *record) noexcept {
+    ByteReader in(reply, length);
+    uint16_t command = 0;
+    if (!in.skip(offsetof(admin::AdminPortHeader, command)) || !in.get_u16(command)) return 0;
+    if (command == admin::kReplaceSainfo) return 0;
+    if (command != admin::kGetVendorPrivData) {
+        say("Unknown admin port command received by plugin %d", command);
+        return 0;
+    }
+    handle_vendor_private_data(reply, length, record);
+    return 0;
+}
+
+}  // namespace tessa::cli

@@ -1,0 +1,80 @@
+#include "host/racoon/decode_block.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/byte_cursor.h"
+#include "core/codec.h"
+#include "core/handles.h"
+#include "core/secure_wipe.h"
+
+namespace tessa::racoon {
+namespace {
+
+constexpr std::size_t kMaxBlockSize = 4096;
+
+bool read_whole_file(const std::string &path, std::vector<unsigned char> &out) {
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) return false;
+    out.resize(kMaxBlockSize + 1);
+    const std::size_t n = std::fread(out.data(), 1, out.size(), f.get());
+    if (n > kMaxBlockSize) return false;
+    out.resize(n);
+    return true;
+}
+
+bool get_string(ByteReader &in, std::string &out) {
+    uint32_t len = 0;
+    if (!in.get_u32(len) || len > in.remaining()) return false;
+    out.assign(len, '\0');
+    return in.get_raw(out.data(), len);
+}
+
+std::string decode_group_password(const std::string &text) {
+    unsigned char plain[512] = {};
+    WipeOnExit wipe(plain);
+    uint32_t plainLen = sizeof plain;
+    nortel_decode(text.c_str(), static_cast<int>(text.size()), plain, &plainLen, codec::key_phrase());
+    if (plainLen == 0 && !text.empty() && text.compare(0, 2, "00") != 0) return "(cannot be decoded)";
+    return std::string(reinterpret_cast<const char *>(plain), plainLen);
+}
+
+}  // namespace
+
+int decode_block_file(const std::string &path) {
+    std::vector<unsigned char> bytes;
+    if (!read_whole_file(path, bytes)) {
+        std::fprintf(stderr, "tessa-racoon: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    ByteReader in(bytes.data(), bytes.size());
+    uint32_t gateway = 0;
+    std::string groupName, groupPasswd, userName, userPasswd;
+    const bool whole = in.get_u32(gateway) && get_string(in, groupName) && get_string(in, groupPasswd) &&
+                       get_string(in, userName) && get_string(in, userPasswd);
+    WipeOnExit wipeUser(userPasswd.data(), userPasswd.size());
+    if (!whole) {
+        std::fprintf(stderr, "tessa-racoon: %s is not a whole credential block\n", path.c_str());
+        return 1;
+    }
+    in_addr a{};
+    a.s_addr = gateway;
+    char dotted[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, dotted, sizeof dotted);
+    std::string plain = decode_group_password(groupPasswd);
+    WipeOnExit wipePlain(plain.data(), plain.size());
+    std::printf("gateway: %s\n", dotted);
+    std::printf("group name: %s\n", groupName.c_str());
+    std::printf("group password (encoded): %s\n", groupPasswd.c_str());
+    std::printf("group password: %s\n", plain.c_str());
+    std::printf("user name: %s\n", userName.c_str());
+    std::printf("user password: (masked, %zu characters)\n", userPasswd.size());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace tessa::racoon
