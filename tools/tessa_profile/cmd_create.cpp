@@ -1,0 +1,114 @@
+// tessa-profile create: checks what the store would refuse first, so the user is told why.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/codec.h"
+#include "core/nortel_core.h"
+#include "core/profile_store.h"
+#include "core/secure_wipe.h"
+#include "tools/tessa_profile/commands.h"
+#include "tools/tessa_profile/exit_status.h"
+#include "tools/tessa_profile/messages.h"
+#include "tools/tessa_profile/password_input.h"
+#include "tools/tessa_profile/profile_paths.h"
+#include "tools/tessa_profile/quiet_stdout.h"
+#include "tools/tessa_profile/store_reporter.h"
+
+namespace tessa::profile_tool {
+namespace {
+
+// The command-line plug-in reads values into 128-byte fields.
+constexpr std::size_t kMaxValueLength = tessa::profile::kCliFieldSize - 1;
+
+bool group_name_acceptable(const std::string &group) {
+    if (group.empty()) {
+        report("refused: the group name is empty");
+        return false;
+    }
+    if (group.find(' ') != std::string::npos) {
+        report("refused: the group name \"%s\" contains a space", group.c_str());
+        return false;
+    }
+    if (group.size() > kMaxValueLength) {
+        report("refused: the group name is longer than %zu bytes", kMaxValueLength);
+        return false;
+    }
+    return true;
+}
+
+bool may_write_at(const std::string &path, const std::string &name, bool force) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (force) return true;
+        report("profile %s exists; --force replaces it", name.c_str());
+        return false;
+    }
+    if (errno != ENOENT) {
+        report("cannot look at %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool directory_exists(const std::string &path) {
+    const std::string directory = path.substr(0, path.rfind('/'));
+    struct stat st {};
+    if (::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    report("the profile directory %s does not exist; create it with: mkdir -p -m 700 %s", directory.c_str(),
+           directory.c_str());
+    return false;
+}
+
+bool read_password(const Invocation &inv, PasswordField &password) {
+    const InputResult got =
+        inv.passwordStdin ? read_password_from_stdin(password) : read_password_from_terminal(password);
+    if (got != InputResult::Ok) {
+        report("refused: %s", describe(got));
+        return false;
+    }
+    if (password.length == 0) {
+        report("refused: the group password is empty");
+        return false;
+    }
+    if (password.length > static_cast<std::size_t>(tessa::codec::kMaxFieldPassword)) {
+        report("refused: the group password is longer than %d bytes", tessa::codec::kMaxFieldPassword);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_create(const Invocation &inv) {
+    const std::string &name = inv.operands[0];
+    const std::string &group = *inv.group;
+    const auto path = profile_path_or_report(name);
+    if (!path) return kExitFailed;
+    if (!group_name_acceptable(group) || !may_write_at(*path, name, inv.force) || !directory_exists(*path))
+        return kExitFailed;
+
+    PasswordField password;
+    WipeOnExit wipePassword(&password, sizeof password);
+    if (!read_password(inv, password)) return kExitFailed;
+
+    int rc;
+    StoreMessageCapture capture;
+    {
+        QuietStdout quiet;
+        rc = nortel_rewrite_profile(path->c_str(), group.c_str(), password.text,
+                                    inv.gateway ? inv.gateway->c_str() : nullptr);
+    }
+    if (rc != 0) {
+        report("could not write the profile %s%s%s", path->c_str(), capture.any() ? ": " : "",
+               std::string(capture.message()).c_str());
+        return kExitFailed;
+    }
+    std::printf("Profile %s written to %s\n", name.c_str(), path->c_str());
+    return kExitOk;
+}
+
+}  // namespace tessa::profile_tool

@@ -1,0 +1,70 @@
+// tessa-profile list: one line per profile, columns aligned.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/tessa_profile/commands.h"
+#include "tools/tessa_profile/exit_status.h"
+#include "tools/tessa_profile/profile_paths.h"
+#include "tools/tessa_profile/profile_view.h"
+
+namespace tessa::profile_tool {
+namespace {
+
+struct Row {
+    std::string name, group, gateway, user;
+    bool readable;
+    std::string reason;
+};
+
+std::string or_dash(const std::string &s) { return s.empty() ? "-" : s; }
+
+Row make_row(const std::string &directory, const std::string &name) {
+    const ProfileView view = view_profile(directory + "/" + name);
+    return Row{name, or_dash(view.groupName), or_dash(view.gateway.value_or("")), or_dash(view.userName),
+               view.readable, view.reason};
+}
+
+void print_padded(const std::string &text, std::size_t width) {
+    std::fputs(text.c_str(), stdout);
+    for (std::size_t i = text.size(); i < width + 2; ++i) std::fputc(' ', stdout);
+}
+
+}  // namespace
+
+int run_list(const Invocation &) {
+    const auto directory = profile_directory_or_report();
+    if (!directory) return kExitFailed;
+    const auto names = profile_names_or_report(*directory);
+    if (!names) return kExitFailed;
+    if (names->empty()) {
+        std::printf("no profiles in %s\n", directory->c_str());
+        return kExitOk;
+    }
+    std::vector<Row> rows;
+    for (const std::string &name : *names) rows.push_back(make_row(*directory, name));
+
+    Row header{"PROFILE", "GROUP", "GATEWAY", "USER", true, {}};
+    std::size_t w[3] = {header.name.size(), header.group.size(), header.gateway.size()};
+    for (const Row &r : rows) {
+        w[0] = std::max(w[0], r.name.size());
+        if (!r.readable) continue;
+        w[1] = std::max(w[1], r.group.size());
+        w[2] = std::max(w[2], r.gateway.size());
+    }
+    rows.insert(rows.begin(), header);
+    for (const Row &r : rows) {
+        print_padded(r.name, w[0]);
+        if (!r.readable) {
+            std::printf("unreadable: %s\n", r.reason.c_str());
+            continue;
+        }
+        print_padded(r.group, w[1]);
+        print_padded(r.gateway, w[2]);
+        std::printf("%s\n", r.user.c_str());
+    }
+    return kExitOk;
+}
+
+}  // namespace tessa::profile_tool

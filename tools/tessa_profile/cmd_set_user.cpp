@@ -1,0 +1,60 @@
+// tessa-profile set-user: the store's user update, as after a successful connection.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/nortel_core.h"
+#include "core/profile_store.h"
+#include "tools/tessa_profile/commands.h"
+#include "tools/tessa_profile/exit_status.h"
+#include "tools/tessa_profile/messages.h"
+#include "tools/tessa_profile/profile_paths.h"
+#include "tools/tessa_profile/quiet_stdout.h"
+#include "tools/tessa_profile/store_reporter.h"
+
+namespace tessa::profile_tool {
+namespace {
+
+constexpr std::size_t kMaxUserLength = tessa::profile::kCliFieldSize - 1;
+
+bool user_name_acceptable(const std::string &user) {
+    if (user.empty()) {
+        report("refused: the user name is empty");
+        return false;
+    }
+    if (user.size() > kMaxUserLength) {
+        report("refused: the user name is longer than %zu bytes", kMaxUserLength);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_set_user(const Invocation &inv) {
+    const std::string &name = inv.operands[0];
+    const std::string &user = inv.operands[1];
+    const auto path = profile_path_or_report(name);
+    if (!path || !user_name_acceptable(user)) return kExitFailed;
+    struct stat st {};
+    if (::lstat(path->c_str(), &st) != 0) {
+        report("no profile %s", name.c_str());
+        return kExitFailed;
+    }
+    int rc;
+    StoreMessageCapture capture;
+    {
+        QuietStdout quiet;
+        rc = nortel_profile_update_user(path->c_str(), user.c_str());
+    }
+    if (rc != 0) {
+        report("%s: %s", name.c_str(), capture.any() ? std::string(capture.message()).c_str()
+                                                     : "could not store the user name");
+        return kExitFailed;
+    }
+    std::printf("User name of profile %s set to %s\n", name.c_str(), user.c_str());
+    return kExitOk;
+}
+
+}  // namespace tessa::profile_tool
