@@ -1,1 +1,291 @@
-// placeholder: filled in by the work on this file
+// Vendor profiles: one small XML file per connection below ~/.quillane/vendorprofiles/.
+#include "core/profile_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include "core/codec.h"
+#include "core/fixed_field.h"
+#include "core/handles.h"
+#include "core/secure_wipe.h"
+#include "core/user_home.h"
+
+namespace {
+
+constexpr char kProfileDir[] = "/.quillane/vendorprofiles/";
+constexpr std::size_t kLocationSize = 4096;
+
+// libxml2's own diagnostics stay off: the store reports through show_error_message.
+// No network access and no external entities; blank text between elements is dropped so that a
+// formatted save indents the children again.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+const xmlChar *xml_text(const char *s) noexcept { return reinterpret_cast<const xmlChar *>(s); }
+
+bool has_name(const xmlNode *node, const char *name) noexcept {
+    return node->type == XML_ELEMENT_NODE && node->name != nullptr && xmlStrcmp(node->name, xml_text(name)) == 0;
+}
+
+xmlNode *vendor_root(xmlDoc *doc) noexcept {
+    xmlNode *root = xmlDocGetRootElement(doc);
+    if (root == nullptr || root->name == nullptr || xmlStrcmp(root->name, xml_text("vendor")) != 0) return nullptr;
+    return root;
+}
+
+tessa::XmlDocPtr parse_profile(const char *path) noexcept {
+    if (path == nullptr || *path == '\0') return nullptr;
+    return tessa::XmlDocPtr(xmlReadFile(path, nullptr, kParseOptions));
+}
+
+// Releases the library's process-wide state, as after every successful read or update.
+void release_xml_globals() noexcept {
+    xmlCleanupGlobals();
+    xmlCleanupParser();
+}
+
+// ---- saving: a temporary file beside the profile, then rename over it ----
+
+bool write_all(int fd, const unsigned char *data, std::size_t size) noexcept {
+    while (size != 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The bytes xmlSaveFormatFile(path, doc, 1) would write, produced in memory.
+tessa::XmlCharPtr format_document(xmlDoc *doc, std::size_t &size) noexcept {
+    xmlChar *text = nullptr;
+    int length = 0;
+    xmlDocDumpFormatMemory(doc, &text, &length, 1);
+    tessa::XmlCharPtr owned(text);
+    size = length > 0 ? static_cast<std::size_t>(length) : 0;
+    if (size == 0) owned.reset();
+    return owned;
+}
+
+// The old profile stays as it was until the new one is complete on disk; rename replaces a link at
+// the path instead of following it, and the temporary file is created with mode 0600.
+bool save_document(const char *path, xmlDoc *doc) noexcept {
+    if (path == nullptr || *path == '\0') return false;
+    std::size_t size = 0;
+    const tessa::XmlCharPtr text = format_document(doc, size);
+    if (!text) return false;
+
+    const std::size_t pathLength = std::strlen(path);
+    constexpr char kSuffix[] = ".XXXXXX";
+    tessa::MallocPtr<char> temp(static_cast<char *>(std::malloc(pathLength + sizeof kSuffix)));
+    if (!temp) return false;
+    std::memcpy(temp.get(), path, pathLength);
+    std::memcpy(temp.get() + pathLength, kSuffix, sizeof kSuffix);
+
+    tessa::UniqueFd fd(::mkostemp(temp.get(), O_CLOEXEC));
+    if (!fd.valid()) return false;
+    const bool written = ::fchmod(fd.get(), S_IRUSR | S_IWUSR) == 0 &&
+                         write_all(fd.get(), text.get(), size) && ::fsync(fd.get()) == 0;
+    const bool closed = ::close(fd.release()) == 0;
+    if (!written || !closed || std::rename(temp.get(), path) != 0) {
+        ::unlink(temp.get());
+        return false;
+    }
+    return true;
+}
+
+// ---- writing from scratch ----
+
+bool group_name_acceptable(const char *groupName) noexcept {
+    return groupName != nullptr && *groupName != '\0' && std::strchr(groupName, ' ') == nullptr;
+}
+
+// Its codec text must fit the 128-byte field every reader keeps it in.
+bool group_password_acceptable(const char *groupPassword) noexcept {
+    if (groupPassword == nullptr || *groupPassword == '\0') return false;
+    return std::strlen(groupPassword) <= static_cast<std::size_t>(tessa::codec::kMaxFieldPassword);
+}
+
+tessa::XmlDocPtr new_profile_document(const char *groupName, const char *encodedPassword, const char *gatewayIp) noexcept {
+    tessa::XmlDocPtr doc(xmlNewDoc(xml_text("1.0")));
+    if (!doc) return nullptr;
+    xmlNode *root = xmlNewNode(nullptr, xml_text("vendor"));
+    if (root == nullptr) return nullptr;
+    xmlDocSetRootElement(doc.get(), root);
+    if (xmlNewProp(root, xml_text("vendorname"), xml_text("nortel")) == nullptr) return nullptr;
+    // xmlNewTextChild escapes its text, so every value is stored as given.
+    if (xmlNewTextChild(root, nullptr, xml_text("groupname"), xml_text(groupName)) == nullptr) return nullptr;
+    if (gatewayIp != nullptr &&
+        xmlNewTextChild(root, nullptr, xml_text("gatewayip"), xml_text(gatewayIp)) == nullptr)
+        return nullptr;
+    if (xmlNewTextChild(root, nullptr, xml_text("grouppasswd"), xml_text(encodedPassword)) == nullptr) return nullptr;
+    return doc;
+}
+
+int rewrite_profile(const char *path, const char *groupName, const char *groupPassword, const char *gatewayIp) noexcept {
+    if (path == nullptr || *path == '\0') return -1;
+    if (!group_name_acceptable(groupName) || !group_password_acceptable(groupPassword)) return -1;
+
+    char encoded[tessa::codec::kTextFieldSize];
+    int encodedLength = 0;
+    nortel_encode(reinterpret_cast<const unsigned char *>(groupPassword), static_cast<int>(std::strlen(groupPassword)),
+                  encoded, &encodedLength, tessa::codec::key_phrase());
+
+    tessa::XmlDocPtr doc = new_profile_document(groupName, encoded, gatewayIp);
+    if (!doc) return -1;
+    xmlKeepBlanksDefault(0);
+    return save_document(path, doc.get()) ? 0 : -1;
+}
+
+// ---- reading ----
+
+void copy_content(char *field, std::size_t size, const xmlChar *content) noexcept {
+    if (field == nullptr) return;
+    tessa::copy_field(field, size, reinterpret_cast<const char *>(content));
+}
+
+void take_known_elements(const xmlNode *root, const tessa::profile::Fields &fields) noexcept {
+    for (const xmlNode *node = root->children; node != nullptr; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE) continue;
+        char *field = nullptr;
+        if (has_name(node, "groupname")) {
+            field = fields.groupName;
+        } else if (has_name(node, "grouppasswd")) {
+            field = fields.groupPassword;
+        } else if (has_name(node, "username")) {
+            field = fields.userName;
+        } else if (!has_name(node, "profile_name")) {
+            continue;  // gatewayip and anything unknown
+        }
+        tessa::XmlCharPtr content(xmlNodeGetContent(node));
+        if (content) copy_content(field, fields.size, content.get());
+    }
+}
+
+int read_profile(const char *path, const tessa::profile::Fields &fields) noexcept {
+    tessa::XmlDocPtr doc = parse_profile(path);
+    if (!doc) {
+        show_error_message("Could not XML parse the profile");
+        return -1;
+    }
+    const xmlNode *root = vendor_root(doc.get());
+    if (root == nullptr) {
+        std::printf("Nortel plugin: Root element not found\n");
+        show_error_message("Bad Profile!");
+        return -1;
+    }
+    take_known_elements(root, fields);
+    doc.reset();
+    release_xml_globals();
+    return 0;
+}
+
+// ---- the user name of the last connection ----
+
+// Replaces the element's children by one text node: the name is taken as text, not as markup.
+bool set_text(xmlNode *node, const char *text) noexcept {
+    xmlNodeSetContent(node, nullptr);
+    xmlNode *child = xmlNewDocText(node->doc, xml_text(text));
+    if (child == nullptr) return false;
+    if (xmlAddChild(node, child) == nullptr) {
+        xmlFreeNode(child);
+        return false;
+    }
+    return true;
+}
+
+bool store_user_name(xmlNode *root, const char *userName) noexcept {
+    bool replaced = false;
+    for (xmlNode *node = root->children; node != nullptr; node = node->next) {
+        if (!has_name(node, "username")) continue;
+        tessa::XmlCharPtr content(xmlNodeGetContent(node));
+        if (!content) continue;
+        if (!set_text(node, userName)) return false;
+        replaced = true;
+    }
+    if (replaced) return true;
+    return xmlNewTextChild(root, nullptr, xml_text("username"), xml_text(userName)) != nullptr;
+}
+
+int update_user(const char *path, const char *userName) noexcept {
+    tessa::XmlDocPtr doc = parse_profile(path);
+    if (!doc) {
+        show_error_message("Could not parse the XML profile");
+        return -1;
+    }
+    xmlNode *root = vendor_root(doc.get());
+    if (root == nullptr) {
+        std::printf("nortel plugin .. root element not found\n");
+        show_error_message("Bad Profile !!");
+        return -1;
+    }
+    bool saved = false;
+    if (userName != nullptr && store_user_name(root, userName)) {
+        xmlKeepBlanksDefault(0);
+        saved = save_document(path, doc.get());
+    }
+    doc.reset();
+    release_xml_globals();
+    return saved ? 0 : -1;
+}
+
+// ---- location ----
+
+char full_path[kLocationSize];
+
+// Home, profile directory and name, or an empty text when the name is refused, there is no home
+// directory, or the whole does not fit: an empty path fails to parse and is never written.
+void build_location(const char *profileName) noexcept {
+    full_path[0] = '\0';
+    if (profileName == nullptr || !tessa::profile::name_is_safe(profileName)) return;
+    char directory[kLocationSize];
+    if (!tessa::home_path(kProfileDir, directory)) return;
+    const std::size_t used = std::strlen(directory);
+    const std::size_t nameLength = std::strlen(profileName);
+    if (nameLength > sizeof full_path - 1 - used) return;
+    std::memcpy(full_path, directory, used);
+    std::memcpy(full_path + used, profileName, nameLength);
+    full_path[used + nameLength] = '\0';
+}
+
+}  // namespace
+
+namespace tessa::profile {
+
+int read(const char *path, const Fields &fields) noexcept { return read_profile(path, fields); }
+
+bool name_is_safe(std::string_view profileName) noexcept {
+    return profileName.find('/') == std::string_view::npos && profileName != "." && profileName != "..";
+}
+
+}  // namespace tessa::profile
+
+extern "C" {
+
+char *nortel_get_profile_location(const char *profileName) {
+    build_location(profileName);
+    return full_path;
+}
+
+int nortel_rewrite_profile(const char *path, const char *groupName, const char *groupPassword, const char *gatewayIp) {
+    return rewrite_profile(path, groupName, groupPassword, gatewayIp);
+}
+
+int nortel_read_profile(const char *path, char *groupName, char *groupPassword, char *userName) {
+    return read_profile(path, tessa::profile::Fields{groupName, groupPassword, userName, tessa::profile::kCliFieldSize});
+}
+
+int nortel_profile_update_user(const char *path, const char *userName) {
+    return update_user(path, userName);
+}
+
+}  // extern "C"
