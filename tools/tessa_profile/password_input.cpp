@@ -96,11 +96,13 @@ void write_text(int fd, std::string_view text) noexcept {
 }
 
 InputResult prompt_hidden(int fd, std::string_view prompt, PasswordField &out) noexcept {
-    write_text(fd, prompt);
     InputResult result;
     {
+        // Echo goes off before the prompt appears: turning it off flushes pending input, which
+        // must not be the answer of someone who types as soon as the prompt shows.
         EchoOff echoOff(fd);
         if (!echoOff.ok()) return InputResult::TerminalError;
+        write_text(fd, prompt);
         result = read_line(fd, out);
     }
     write_text(fd, "\n");  // the user's Enter was not echoed

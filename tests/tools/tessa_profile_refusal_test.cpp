@@ -1,0 +1,155 @@
+// What tessa-profile refuses, and that a refusal leaves the profile directory as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_home.h"
+#include "tests/tools/tool_runner.h"
+
+namespace tessa::test {
+namespace {
+
+struct CreateCase {
+    const char *label;
+    std::vector<std::string> args;
+    std::string stdinData;
+    int exitCode;
+    const char *message;  // expected on standard error
+};
+
+TEST(TessaProfileRefusal, CreateRefusesWhatTheStoreWouldRefuse) {
+    const std::string pw = "--password-stdin";
+    const std::vector<CreateCase> cases = {
+        {"blank in group name", {"create", "p", "--group", "my group", pw}, "pw\n", 1, "contains a space"},
+        {"empty group name", {"create", "p", "--group", "", pw}, "pw\n", 1, "group name is empty"},
+        {"group name over the plug-in's field", {"create", "p", "--group", std::string(128, 'g'), pw}, "pw\n", 1,
+         "longer than 127 bytes"},
+        {"empty password", {"create", "p", "--group", "g", pw}, "\n", 1, "password is empty"},
+        {"no input at all", {"create", "p", "--group", "g", pw}, "", 1, "end of input"},
+        {"56-byte password", {"create", "p", "--group", "g", pw}, std::string(56, 'x') + "\n", 1,
+         "longer than 55 bytes"},
+        {"overlong line", {"create", "p", "--group", "g", pw}, std::string(4000, 'x') + "\n", 1,
+         "longer than 55 bytes"},
+        {"NUL in password", {"create", "p", "--group", "g", pw}, std::string("ab\0cd\n", 6), 1, "NUL"},
+        {"name with a slash", {"create", "a/b", "--group", "g", pw}, "pw\n", 1, "refused profile name"},
+        {"name ..", {"create", "..", "--group", "g", pw}, "pw\n", 1, "refused profile name"},
+        {"empty name", {"create", "", "--group", "g", pw}, "pw\n", 1, "refused profile name"},
+        {"no terminal and no --password-stdin", {"create", "p", "--group", "g"}, "pw\n", 1, "no terminal"},
+    };
+    for (const CreateCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        TempHome home;
+        const ToolResult r = run_tool(c.args, c.stdinData);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists(home.profile("p")));
+        EXPECT_FALSE(file_exists(home.file(".quillane/a")));
+    }
+}
+
+TEST(TessaProfileRefusal, FiftyFiveBytesIsTheLongestPassword) {
+    TempHome home;
+    const ToolResult r = run_tool({"create", "p", "--group", "g", "--password-stdin"}, std::string(55, 'x') + "\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(run_tool({"check", "p"}).exitCode, 0);
+}
+
+TEST(TessaProfileRefusal, ExistingProfileIsKeptWithoutForce) {
+    TempHome home;
+    const std::string before = "<?xml version=\"1.0\"?>\n<vendor><groupname>keep</groupname></vendor>\n";
+    write_file(home.profile("p"), before, 0640);
+    const ToolResult r = run_tool({"create", "p", "--group", "g", "--password-stdin"}, "pw\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("exists; --force replaces it"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(home.profile("p")), before);
+    EXPECT_EQ(file_mode(home.profile("p")), 0640u);
+}
+
+TEST(TessaProfileRefusal, NoProfileDirectoryOrNoHome) {
+    {
+        TempHome home(false);
+        const ToolResult r = run_tool({"create", "p", "--group", "g", "--password-stdin"}, "pw\n");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+        EXPECT_NE(run_tool({"list"}).exitCode, 0);
+    }
+    TempHome home;
+    TempHome::remove_user_entry();
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{{"list"}, {"check"}, {"show", "p"}}) {
+        SCOPED_TRACE(args[0]);
+        const ToolResult r = run_tool(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("no home directory"), std::string::npos) << r.err;
+    }
+}
+
+TEST(TessaProfileRefusal, PasswordIsNeverTakenFromTheCommandLine) {
+    TempHome home;
+    const std::string secret = "cmdline-secret";
+    const std::vector<std::vector<std::string>> attempts = {
+        {"create", "p", "--group", "g", "--password=" + secret},
+        {"create", "p", "--group", "g", "--password", secret},
+        {"create", "p", "--group", "g", "-p", secret},
+        {"create", "p", "--group", "g", "--password-stdin=" + secret},
+    };
+    for (const auto &args : attempts) {
+        SCOPED_TRACE(args[4]);
+        const ToolResult r = run_tool(args, "pw\n");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ((r.out + r.err).find(secret), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists(home.profile("p")));
+    }
+}
+
+TEST(TessaProfileRefusal, UsageErrorsExitTwo) {
+    TempHome home;
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"--bogus"},
+        {"show"},
+        {"show", "a", "b"},
+        {"create", "p"},
+        {"create", "p", "--group"},
+        {"list", "--reveal"},
+        {"set-user", "p"},
+        {"check", "a", "b"},
+        {"show", "p", "--reveal=yes"},
+    };
+    for (const auto &args : cases) {
+        std::string line;
+        for (const auto &a : args) line += a + " ";
+        SCOPED_TRACE(line);
+        const ToolResult r = run_tool(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("Try 'tessa-profile --help'."), std::string::npos) << r.err;
+    }
+    const ToolResult help = run_tool({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);
+    EXPECT_EQ(run_tool({"create", "--help"}).exitCode, 0);
+}
+
+TEST(TessaProfileRefusal, SetUserRefusals) {
+    TempHome home;
+    ASSERT_EQ(run_tool({"create", "p", "--group", "g", "--password-stdin"}, "pw\n").exitCode, 0);
+    const std::string before = read_file(home.profile("p"));
+    const std::vector<CreateCase> cases = {
+        {"missing profile", {"set-user", "nope", "alice"}, "", 1, "no profile nope"},
+        {"refused name", {"set-user", "../p", "alice"}, "", 1, "refused profile name"},
+        {"empty user", {"set-user", "p", ""}, "", 1, "user name is empty"},
+        {"user over the plug-in's field", {"set-user", "p", std::string(128, 'u')}, "", 1, "longer than 127"},
+    };
+    for (const CreateCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        const ToolResult r = run_tool(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(home.profile("p")), before);
+    }
+    EXPECT_FALSE(file_exists(home.profile("nope")));
+}
+
+}  // namespace
+}  // namespace tessa::test
