@@ -73,7 +73,8 @@ printf '%b' "$script_input" | "$cli" --source 192.0.2.10 --gateway 192.0.2.1 --a
     --show-conf --update-profile office --block-out "$work/block.bin"
 
 section "messages the daemon received"
-cat "$work/racoon.log"
+# Long hex dumps are cut; the decoded line below each shows its fields.
+awk 'length($0) > 124 { print substr($0, 1, 120) " ..."; next } { print }' "$work/racoon.log"
 
 section "environment the connect script saw"
 cat "$work/env.txt"
