@@ -20,7 +20,6 @@
 namespace tessa::cli {
 namespace {
 
-constexpr std::size_t kOptionBufferSize = 300;
 constexpr int kMaxSearchNames = 7;
 
 __attribute__((format(printf, 1, 2))) void say(const char *format, ...) {
@@ -50,8 +49,11 @@ __attribute__((format(printf, 3, 4))) void append(char *buffer, std::size_t size
     va_end(args);
 }
 
+}  // namespace
+
 // The resolver's name servers as they are before the tunnel: the script runs after this.
-void build_dns_option(char (&option)[kOptionBufferSize], uint32_t primaryDns, const struct __res_state &resolver) {
+void build_dns_option(char (&option)[kOptionBufferSize], uint32_t primaryDns,
+                      const struct __res_state &resolver) noexcept {
     append(option, sizeof option, "dhcp-option ");
     append(option, sizeof option, "DNS ");
     append(option, sizeof option, "%s", DottedQuad(primaryDns).text);
@@ -61,6 +63,8 @@ void build_dns_option(char (&option)[kOptionBufferSize], uint32_t primaryDns, co
     }
 }
 
+namespace {
+
 int search_name_count(const struct __res_state &resolver) {
     constexpr int slots = static_cast<int>(sizeof resolver.dnsrch / sizeof resolver.dnsrch[0]);
     const int limit = slots < kMaxSearchNames ? slots : kMaxSearchNames;
@@ -69,9 +73,9 @@ int search_name_count(const struct __res_state &resolver) {
     return n;
 }
 
-// Each search name followed by a blank, then the received domain. Empty text when the
-// list cannot be allocated.
-MallocPtr<char> build_domain_list(const struct __res_state &resolver, std::string_view domain) {
+}  // namespace
+
+MallocPtr<char> build_domain_list(const struct __res_state &resolver, std::string_view domain) noexcept {
     const int names = search_name_count(resolver);
     std::size_t size = domain.size() + 1;
     for (int i = 0; i < names; ++i) size += std::strlen(resolver.dnsrch[i]) + 1;
@@ -85,6 +89,8 @@ MallocPtr<char> build_domain_list(const struct __res_state &resolver, std::strin
     out.put_text(domain);
     return list;
 }
+
+namespace {
 
 void export_settings(const CliPluginRecord &record, std::string_view domain) {
     ::setenv("VPNGATEWAY", DottedQuad(record.gatewayAddr).text, 1);

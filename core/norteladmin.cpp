@@ -13,12 +13,10 @@ extern "C" void __assert_fail(const char *assertion, const char *file, unsigned 
     __attribute__((__noreturn__));
 
 // The null-pointer stop is part of the interface: it holds in every build type, so it goes
-// through the system library's assertion report directly instead of assert().
+// through the system library's assertion report directly instead of assert(). The null is
+// spelled as the C headers spell it, so the report reads "out != ((void *)0)".
 #define TESSA_REQUIRE(expr) \
     ((expr) ? static_cast<void>(0) : __assert_fail(#expr, __FILE__, __LINE__, __func__))
-
-// Spelled as the C headers spell it, so the report shows "out != ((void *)0)".
-#define TESSA_NULL ((void *)0)
 
 namespace {
 
@@ -49,7 +47,7 @@ void put_whole_range_identity(tessa::ByteWriter &out, std::size_t offset) {
 }  // namespace
 
 extern "C" TESSA_EXPORT int nortel_get_vendor_private_data(unsigned char *out, int capacity, int *outLen) {
-    TESSA_REQUIRE(out != TESSA_NULL);
+    TESSA_REQUIRE(out != ((void *)0));
     (void)capacity;  // fixed size; every caller passes the inside of a 2048-byte buffer
     tessa::ByteWriter w(out, tessa::admin::kVendorPrivDataPayloadSize);
     w.put_u16(1);
@@ -63,7 +61,7 @@ extern "C" TESSA_EXPORT int nortel_get_vendor_private_data(unsigned char *out, i
 
 extern "C" TESSA_EXPORT int nortel_admin_replace_sainfo(unsigned char *out, int capacity, int *outLen,
                                                         uint32_t first, uint32_t second, uint32_t third) {
-    TESSA_REQUIRE(out != TESSA_NULL);
+    TESSA_REQUIRE(out != ((void *)0));
     (void)capacity;
     // Only the listed fields are written; the caller's buffer is already zero.
     tessa::ByteWriter w(out, tessa::admin::kSaInfoPayloadSize);

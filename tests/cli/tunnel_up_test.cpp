@@ -1,0 +1,254 @@
+// Tunnel-up handling: record fields, the six variables from the reply and the resolver, the
+// connect script and the nested ADMIN_REPLACE_SAINFO; replies that must change nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/admin_client.h"
+#include "cli/tunnel_up.h"
+#include "core/norteladmin.h"
+#include "tests/cli/admin_daemon.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using tessa::test::AdminDaemon;
+using tessa::test::TempHome;
+using tessa::test::ipv4_value;
+
+constexpr int kNoNamespace = 77;
+const char *const kVariables[] = {"VPNGATEWAY",       "INTERNAL_IP4_ADDRESS", "route_netmask_1",
+                                  "foreign_option_1", "reason",               "domain_names"};
+
+// The reply buffer as the client holds it: the message, then zeros up to 2052 bytes.
+std::vector<unsigned char> reply(uint16_t command, std::size_t length, const std::string &domain = "") {
+    std::vector<unsigned char> r(tessa::cli::kReplyBufferSize, 0);
+    const uint16_t header[4] = {static_cast<uint16_t>(length), command, 0, tessa::admin::kProtocol};
+    std::memcpy(r.data(), header, sizeof header);
+    const uint32_t fields[3] = {ipv4_value("10.8.0.5"), ipv4_value("255.255.255.0"), ipv4_value("10.8.0.1")};
+    std::memcpy(r.data() + 8, fields, length >= 20 ? sizeof fields : 0);
+    std::memcpy(r.data() + 20, domain.data(), domain.size());
+    return r;
+}
+
+std::size_t vendor_length(const std::string &domain) { return 20 + domain.size() + 1; }
+
+bool write_text(const char *path, const char *text) {
+    const int fd = open(path, O_WRONLY);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+    close(fd);
+    return ok;
+}
+
+// A private mount namespace whose /etc/resolv.conf is the fixture; a private host name without
+// a domain, so the resolver derives no search name from it.
+bool enter_resolver_namespace(const std::string &fixture) {
+    if (unshare(CLONE_NEWNS | CLONE_NEWUTS) != 0) {
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWUTS) != 0) return false;
+        const std::string uidMap = std::to_string(uid) + " " + std::to_string(uid) + " 1";
+        const std::string gidMap = std::to_string(gid) + " " + std::to_string(gid) + " 1";
+        if (!write_text("/proc/self/setgroups", "deny") || !write_text("/proc/self/uid_map", uidMap.c_str()) ||
+            !write_text("/proc/self/gid_map", gidMap.c_str())) {
+            return false;
+        }
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    if (mount(fixture.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) return false;
+    sethostname("tessa", 5);
+    unsetenv("LOCALDOMAIN");
+    unsetenv("RES_OPTIONS");
+    return true;
+}
+
+// What the handler left in the environment, one "NAME=value" line per variable that is set.
+void print_variables() {
+    for (const char *name : kVariables) {
+        if (const char *v = std::getenv(name)) std::fprintf(stderr, "%s=%s\n", name, v);
+    }
+}
+
+class TunnelUp : public ::testing::Test {
+protected:
+    TempHome home;
+    std::string socketPath = home.file("admin.sock");
+    std::string logPath = home.file("racoon.log");
+    std::string fixturePath = home.file("resolv.conf");
+    std::string marker = home.file("script.ran");
+    std::string script = "touch " + marker;
+
+    CliPluginRecord record(int verbose) {
+        CliPluginRecord r{};
+        r.sourceAddr = ipv4_value("192.0.2.10");
+        r.gatewayAddr = ipv4_value("203.0.113.1");
+        r.verbose = verbose;
+        r.adminSocketPath = socketPath.data();
+        r.script = script.data();
+        return r;
+    }
+
+    // Handles the reply in a child inside the resolver namespace.
+    tessa::test::ChildResult handle(std::vector<unsigned char> message, std::size_t length, int verbose,
+                                    const std::string &resolver) {
+        tessa::test::write_file(fixturePath, resolver, 0644);
+        CliPluginRecord r = record(verbose);
+        return tessa::test::run_in_child([&] {
+            if (!enter_resolver_namespace(fixturePath)) return kNoNamespace;
+            for (const char *name : kVariables) unsetenv(name);
+            tessa::cli::parse_message_from_admin_port(message.data(), length, &r);
+            print_variables();
+            char a[16], m[16], d[16];
+            std::snprintf(a, sizeof a, "%08x", r.assignedAddr);
+            std::snprintf(m, sizeof m, "%08x", r.assignedNetmask);
+            std::snprintf(d, sizeof d, "%08x", r.primaryDns);
+            std::fprintf(stderr, "record %s %s %s %s\n", a, m, d,
+                         r.domainName == reinterpret_cast<char *>(message.data() + 20) ? "in-reply" : "elsewhere");
+            return 0;
+        });
+    }
+};
+
+TEST_F(TunnelUp, variables_from_the_reply_and_the_resolver) {
+    struct Row {
+        const char *name;
+        const char *resolver;
+        std::string domain;
+        const char *dnsOption;
+        const char *domainNames;
+    };
+    const Row rows[] = {
+        {"search names, empty domain", "nameserver 192.168.1.1\nsearch alpha beta\n", "",
+         "dhcp-option DNS 10.8.0.1 192.168.1.1", "alpha beta "},
+        {"search names and a domain", "nameserver 192.168.1.1\nsearch alpha beta\n", "gamma",
+         "dhcp-option DNS 10.8.0.1 192.168.1.1", "alpha beta gamma"},
+        {"no search names, empty domain", "nameserver 192.168.1.1\n", "", "dhcp-option DNS 10.8.0.1 192.168.1.1",
+         ""},
+        {"three servers, the primary among them",
+         "nameserver 10.8.0.1\nnameserver 192.168.1.1\nnameserver 192.168.1.2\nsearch alpha\n", "gamma",
+         "dhcp-option DNS 10.8.0.1 10.8.0.1 192.168.1.1 192.168.1.2", "alpha gamma"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        unlink(marker.c_str());
+        unlink(logPath.c_str());
+        AdminDaemon daemon(socketPath, "answer", logPath);
+        ASSERT_TRUE(daemon.listening());
+
+        const auto child = handle(reply(0x0308, vendor_length(row.domain), row.domain),
+                                  vendor_length(row.domain), 0, row.resolver);
+        if (child.exitCode == kNoNamespace) GTEST_SKIP() << "no private mount namespace here";
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.out, "") << "verbose 0 prints nothing on success";
+        const std::string expected = std::string("VPNGATEWAY=203.0.113.1\n") +
+                                     "INTERNAL_IP4_ADDRESS=10.8.0.5\n"
+                                     "route_netmask_1=255.255.255.0\n"
+                                     "foreign_option_1=" + row.dnsOption + "\n"
+                                     "reason=connect\n"
+                                     "domain_names=" + row.domainNames + "\n"
+                                     "record 0500080a 00ffffff 0100080a in-reply\n";
+        EXPECT_EQ(child.err, expected);
+        EXPECT_TRUE(tessa::test::file_exists(marker)) << "script not run";
+        const std::string log = daemon.stop_and_read_log();
+        EXPECT_NE(log.find("decoded: first 192.0.2.10, range 0.0.0.0-255.255.255.255, second 10.8.0.5, "
+                           "third 192.0.2.10"),
+                  std::string::npos)
+            << log;
+    }
+}
+
+TEST_F(TunnelUp, verbose_prints_the_three_addresses) {
+    AdminDaemon daemon(socketPath, "answer", logPath);
+    ASSERT_TRUE(daemon.listening());
+    script = "echo from-script";
+    const auto child = handle(reply(0x0308, vendor_length("")), vendor_length(""), 1, "nameserver 192.168.1.1\n");
+    if (child.exitCode == kNoNamespace) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(child.out,
+              "Assigned IP Address = 10.8.0.5\n"
+              "Net Mask = 255.255.255.0\n"
+              "Primary DNS Server = 10.8.0.1\n"
+              "from-script\n"
+              "Successfully sent plugin message ADMIN_REPLACE_SAINFO to admin port\n"
+              "Received response from admin port\n");
+}
+
+TEST_F(TunnelUp, replies_that_change_nothing) {
+    struct Row {
+        const char *name;
+        uint16_t command;
+        std::size_t length;
+        const char *out;
+    };
+    const Row rows[] = {
+        {"answer to ADMIN_REPLACE_SAINFO", 0x0306, 8, ""},
+        {"unknown command", 0x0307, 28, "Unknown admin port command received by plugin 775"},
+        {"vendor data without its fields", 0x0308, 16, "Error in receiving the message from Gateway "},
+    };
+    AdminDaemon daemon(socketPath, "answer", logPath);
+    ASSERT_TRUE(daemon.listening());
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto child = handle(reply(row.command, row.length), row.length, 1, "nameserver 192.168.1.1\n");
+        if (child.exitCode == kNoNamespace) GTEST_SKIP() << "no private mount namespace here";
+        EXPECT_EQ(child.out, row.out);
+        EXPECT_EQ(child.err, "record 00000000 00000000 00000000 elsewhere\n") << "variables or record set";
+        EXPECT_FALSE(tessa::test::file_exists(marker)) << "script run";
+    }
+    EXPECT_EQ(daemon.stop_and_read_log(), "") << "a message was sent";
+}
+
+TEST(TunnelUpText, dns_option_and_domain_list_from_a_resolver_state) {
+    static char alpha[] = "alpha", beta[] = "beta", empty[] = "";
+    static char n[7][3] = {"s1", "s2", "s3", "s4", "s5", "s6", "s7"};
+    struct Row {
+        const char *name;
+        int nscount;
+        std::vector<const char *> servers;
+        std::vector<char *> search;
+        std::string domain;
+        const char *dnsOption;
+        const char *domainList;
+    };
+    const Row rows[] = {
+        {"no name servers, no search names", 0, {}, {}, "", "dhcp-option DNS 10.8.0.1", ""},
+        {"one server, two names", 1, {"192.168.1.1"}, {alpha, beta}, "", "dhcp-option DNS 10.8.0.1 192.168.1.1",
+         "alpha beta "},
+        {"the primary listed again", 2, {"10.8.0.1", "192.168.1.1"}, {alpha}, "gamma",
+         "dhcp-option DNS 10.8.0.1 10.8.0.1 192.168.1.1", "alpha gamma"},
+        {"an empty slot ends the list", 1, {"192.168.1.1"}, {alpha, empty, beta}, "gamma",
+         "dhcp-option DNS 10.8.0.1 192.168.1.1", "alpha gamma"},
+        {"all seven slots used", 3, {"1.1.1.1", "2.2.2.2", "3.3.3.3"}, {n[0], n[1], n[2], n[3], n[4], n[5], n[6]},
+         "d", "dhcp-option DNS 10.8.0.1 1.1.1.1 2.2.2.2 3.3.3.3", "s1 s2 s3 s4 s5 s6 s7 d"},
+        {"only a domain", 0, {}, {}, "gamma", "dhcp-option DNS 10.8.0.1", "gamma"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        struct __res_state state;
+        std::memset(&state, 0, sizeof state);
+        state.nscount = row.nscount;
+        for (std::size_t k = 0; k < row.servers.size(); ++k) {
+            state.nsaddr_list[k].sin_family = AF_INET;
+            state.nsaddr_list[k].sin_addr.s_addr = ipv4_value(row.servers[k]);
+        }
+        for (std::size_t k = 0; k < row.search.size(); ++k) state.dnsrch[k] = row.search[k];
+
+        char option[tessa::cli::kOptionBufferSize] = {};
+        tessa::cli::build_dns_option(option, ipv4_value("10.8.0.1"), state);
+        EXPECT_STREQ(option, row.dnsOption);
+        const auto list = tessa::cli::build_domain_list(state, row.domain);
+        ASSERT_TRUE(list);
+        EXPECT_STREQ(list.get(), row.domainList);
+    }
+}
+
+}  // namespace

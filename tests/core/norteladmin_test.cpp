@@ -1,0 +1,122 @@
+// Admin-port requests byte for byte, the payload writers' null-pointer stop, byte_dump.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/norteladmin.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+using tessa::admin::construct_message;
+
+uint32_t addr(const char *dotted) {
+    in_addr a{};
+    inet_pton(AF_INET, dotted, &a);
+    return a.s_addr;
+}
+
+std::vector<unsigned char> build(uint16_t command, uint32_t first = 0, uint32_t second = 0, uint32_t third = 0,
+                                 int *length = nullptr) {
+    std::vector<unsigned char> buffer(tessa::admin::kMessageBufferSize, 0);
+    const int n = construct_message(buffer.data(), command, first, second, third);
+    if (length) *length = n;
+    return buffer;
+}
+
+TEST(AdminMessage, vendor_private_data_request_is_exact) {
+    int length = 0;
+    const auto buffer = build(tessa::admin::kGetVendorPrivData, addr("1.2.3.4"), addr("5.6.7.8"), 0, &length);
+    const std::vector<unsigned char> expected = {0x1C, 0x00, 0x08, 0x03, 0x00, 0x00, 0xFF, 0x01, 0x01, 0x00,
+                                                 0x06, 0x00, 0x00, 0x00, 0x6E, 0x6F, 0x72, 0x74, 0x65, 0x6C,
+                                                 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+    ASSERT_EQ(length, 28);
+    EXPECT_EQ(std::vector<unsigned char>(buffer.begin(), buffer.begin() + 28), expected);
+    for (std::size_t i = 28; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0) << "byte " << i;
+}
+
+TEST(AdminMessage, replace_sainfo_fields_and_nothing_else) {
+    int length = 0;
+    const auto buffer =
+        build(tessa::admin::kReplaceSainfo, addr("192.0.2.7"), addr("10.1.2.3"), addr("198.51.100.9"), &length);
+    ASSERT_EQ(length, 1176);
+
+    // Every non-zero byte of the message, by offset.
+    struct Field {
+        std::size_t offset;
+        std::vector<unsigned char> bytes;
+    };
+    const std::vector<Field> fields = {
+        {0, {0x98, 0x04}},   {2, {0x06, 0x03}},   {6, {0xFF, 0x01}},
+        {8, {1}},            {12, {2}},           {16, {192, 0, 2, 7}},
+        {268, {7}},          {272, {2}},          {400, {2}},
+        {404, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {528, {1}},          {532, {2}},          {536, {0x0A, 0x01, 0x02, 0x03}},
+        {788, {7}},          {792, {2}},          {920, {2}},
+        {924, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {1048, {2}},         {1052, {198, 51, 100, 9}},
+    };
+    std::vector<unsigned char> expected(buffer.size(), 0);
+    for (const auto &f : fields) std::memcpy(expected.data() + f.offset, f.bytes.data(), f.bytes.size());
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        ASSERT_EQ(static_cast<int>(buffer[i]), static_cast<int>(expected[i])) << "byte " << i;
+    }
+}
+
+TEST(AdminMessage, payload_writers_report_their_lengths) {
+    unsigned char payload[2048] = {};
+    int length = -1;
+    EXPECT_EQ(nortel_get_vendor_private_data(payload, 2048, &length), 0);
+    EXPECT_EQ(length, 20);
+    length = -1;
+    EXPECT_EQ(nortel_admin_replace_sainfo(payload, 2048, &length, 1, 2, 3), 0);
+    EXPECT_EQ(length, 1168);
+}
+
+TEST(AdminMessage, unknown_command_is_a_bare_header) {
+    int length = 0;
+    const auto buffer = build(0x0307, addr("1.1.1.1"), addr("2.2.2.2"), addr("3.3.3.3"), &length);
+    EXPECT_EQ(length, 8);
+    const std::vector<unsigned char> header = {0x08, 0x00, 0x07, 0x03, 0x00, 0x00, 0xFF, 0x01};
+    EXPECT_EQ(std::vector<unsigned char>(buffer.begin(), buffer.begin() + 8), header);
+    for (std::size_t i = 8; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0) << "byte " << i;
+}
+
+using AdminMessageDeathTest = ::testing::Test;
+
+TEST_F(AdminMessageDeathTest, null_out_stops_with_the_assertion_text) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int length = 0;
+    EXPECT_DEATH(nortel_get_vendor_private_data(nullptr, 2048, &length),
+                 "norteladmin\\.cpp:[0-9]+: nortel_get_vendor_private_data: Assertion `out != \\(\\(void "
+                 "\\*\\)0\\)' failed");
+    EXPECT_DEATH(nortel_admin_replace_sainfo(nullptr, 2048, &length, 1, 2, 3),
+                 "norteladmin\\.cpp:[0-9]+: nortel_admin_replace_sainfo: Assertion `out != \\(\\(void "
+                 "\\*\\)0\\)' failed");
+}
+
+TEST(ByteDump, prints_count_bytes_as_upper_case_hex) {
+    struct Row {
+        std::vector<unsigned char> bytes;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {{}, "msg: \n"},
+        {{0x00}, "msg: 00\n"},
+        {{0x0A, 0xFF, 0x7F, 0x80}, "msg: 0AFF7F80\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.expected);
+        // An exact-size heap copy, so reading one byte too many shows under the sanitizer.
+        std::unique_ptr<unsigned char[]> data(new unsigned char[row.bytes.size()]);
+        if (!row.bytes.empty()) std::memcpy(data.get(), row.bytes.data(), row.bytes.size());
+        tessa::test::CaptureFd out(1);
+        byte_dump("msg", data.get(), static_cast<int>(row.bytes.size()));
+        std::fflush(stdout);
+        EXPECT_EQ(out.finish(), row.expected);
+    }
+}
+
+}  // namespace
