@@ -76,7 +76,10 @@ int run_profile_demo(const PluginApi &api, const HostOptions &o) {
     char password[kFieldSize] = "";
     tessa::WipeOnExit wipe(password);
     if (!read_secret_line(password)) {
-        std::fprintf(stderr, "quillane-cli: --profile-demo reads the group password from the first line of input\n");
+        std::fprintf(stderr,
+                     "quillane-cli: --profile-demo needs the group password (at most %zu characters) "
+                     "as the first line of input\n",
+                     kFieldSize - 1);
         return 1;
     }
     std::string path;

@@ -109,9 +109,12 @@ TEST_F(ScriptedInput, InputVariantsThroughTheHostProcess) {
 
 TEST_F(ScriptedInput, CertificateReadsNothingAndConfNamesTheCertificates) {
     test::write_file(home.profile("office"), kOfficeProfile);
-    const test::ChildResult r = run_quillane_cli(connection("1", "init,conf,creds,update"), kScriptedInput);
+    std::vector<std::string> args = connection("1", "init,conf,creds,update");
+    args.insert(args.end(), {"--plugin", TESSA_PLUGIN});  // the library named on the command line
+    const test::ChildResult r = run_quillane_cli(args, kScriptedInput);
     ASSERT_TRUE(r.exited) << r.out << r.err;
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("quillane-cli: plug-in ") + TESSA_PLUGIN + " "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("[creds] nortel_get_privdata: 20\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("last_succ_user: []"), std::string::npos) << r.out;
     const Block b = block();
