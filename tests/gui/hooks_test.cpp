@@ -1,0 +1,216 @@
+// The connect, phase-1 and admin-port hooks: the bytes they hand to the host.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gui/plugin.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_home.h"
+
+namespace tessa::test {
+namespace {
+
+uint32_t addr(const char *text) {
+    in_addr a{};
+    inet_pton(AF_INET, text, &a);
+    return a.s_addr;
+}
+
+uint32_t u32_at(const unsigned char *p, std::size_t offset) {
+    uint32_t v;
+    std::memcpy(&v, p + offset, 4);
+    return v;
+}
+
+std::string text_at(const unsigned char *p, std::size_t offset, std::size_t len) {
+    return std::string(reinterpret_cast<const char *>(p) + offset, len);
+}
+
+// The four strings of a credential block, in order.
+std::vector<std::string> block_strings(const unsigned char *block) {
+    std::vector<std::string> out;
+    std::size_t pos = 4;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t len = u32_at(block, pos);
+        out.push_back(text_at(block, pos + 4, len));
+        pos += 4 + len;
+    }
+    return out;
+}
+
+class ConnectTest : public HostWindowsTest {
+protected:
+    void SetUp() override {
+        build();
+        server_addr = addr("192.0.2.1");
+        pmPluginActive = 0;
+        ASSERT_EQ(nortel_gui_init(), 0);
+        write_file(home_.profile("office"),
+                   "<?xml version=\"1.0\"?>\n<vendor vendorname=\"nortel\"><groupname>sales</groupname>"
+                   "<grouppasswd>0a1b2c</grouppasswd></vendor>\n");
+        nortel_load_from_vendor_profile(home_.profile("office").c_str());
+        gtk_entry_set_text(GTK_ENTRY(user_frame_widgets().nameEntry), "alice");
+        gtk_entry_set_text(GTK_ENTRY(user_frame_widgets().passwdEntry), "typed pw");
+    }
+    void TearDown() override {
+        nortel_gui_cleanup();
+        HostWindowsTest::TearDown();
+    }
+    TempHome home_;
+};
+
+TEST_F(ConnectTest, certificate_marker_gives_empty_user_strings_but_the_profile_group) {
+    struct Case {
+        const char *name;
+        const char marker[16];
+        std::vector<std::string> strings;
+    } cases[] = {
+        {"certificate", "CERTIFICATE", {"sales", "0a1b2c", "", ""}},
+        {"more letters", "CERTIFICATES", {"sales", "0a1b2c", "alice", "typed pw"}},
+        {"other text", "PSK", {"sales", "0a1b2c", "alice", "typed pw"}},
+        {"empty", "", {"sales", "0a1b2c", "alice", "typed pw"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char buffer[1024];
+        std::memset(buffer, 0xAA, sizeof buffer);
+        std::memcpy(buffer, c.marker, sizeof c.marker);
+        const int length = nortel_connect(reinterpret_cast<char *>(buffer));
+        EXPECT_EQ(u32_at(buffer, 0), server_addr);
+        EXPECT_EQ(block_strings(buffer), c.strings);
+        std::size_t expected = 20;
+        for (const auto &s : c.strings) expected += s.size();
+        EXPECT_EQ(length, static_cast<int>(expected));
+        EXPECT_EQ(buffer[length], 0);
+        EXPECT_EQ(buffer[length + 1], 0xAA);
+    }
+}
+
+TEST_F(ConnectTest, longest_texts_stay_within_the_block_maximum) {
+    const std::string longGroup(300, 'g'), longCode(300, 'c'), longText(300, 'u');
+    write_file(home_.profile("long"), "<?xml version=\"1.0\"?>\n<vendor><groupname>" + longGroup +
+                                          "</groupname><grouppasswd>" + longCode + "</grouppasswd></vendor>\n");
+    nortel_load_from_vendor_profile(home_.profile("long").c_str());
+    gtk_entry_set_text(GTK_ENTRY(user_frame_widgets().nameEntry), longText.c_str());
+    gtk_entry_set_text(GTK_ENTRY(user_frame_widgets().passwdEntry), longText.c_str());
+
+    unsigned char buffer[1024];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    buffer[0] = 0;
+    const int length = nortel_connect(reinterpret_cast<char *>(buffer));
+    EXPECT_EQ(length, 20 + 255 + 255 + 127 + 127);
+    EXPECT_EQ(buffer[784], 0);
+    EXPECT_EQ(buffer[785], 0xAA) << "nothing past the 785-byte maximum";
+    const auto strings = block_strings(buffer);
+    EXPECT_EQ(strings[0], longGroup.substr(0, 255));
+    EXPECT_EQ(strings[1], longCode.substr(0, 255));
+    EXPECT_EQ(strings[2], longText.substr(0, 127));
+    EXPECT_EQ(strings[3], longText.substr(0, 127));
+}
+
+TEST(ConnectNullBuffer, stops_the_process_naming_the_check) {
+    const ChildResult r = run_in_child([] { return nortel_connect(nullptr); });
+    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_NE(r.err.find("buf != 0"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nortel_connect"), std::string::npos) << r.err;
+}
+
+TEST(Phase1Hooks, write_only_the_documented_bytes) {
+    server_addr = addr("198.51.100.7");
+    struct Case {
+        const char *name;
+        int (*hook)(void *);
+        int size;
+        std::vector<std::pair<std::size_t, unsigned char>> constants;
+    } cases[] = {
+        {"config", nortel_fill_ph1_config_buffer, 140,
+         {{128, 4}, {129, 0}, {130, 0}, {131, 3}, {132, 0}, {133, 0}, {134, 0}, {135, 0}}},
+        {"proposal", nortel_fill_ph1_proposal_buffer, 136, {{128, 1}, {129, 5}, {130, 2}, {131, 1}, {132, 1}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char buffer[200];
+        std::memset(buffer, 0xAA, sizeof buffer);
+        EXPECT_EQ(c.hook(buffer), c.size);
+        unsigned char expected[200];
+        std::memset(expected, 0xAA, sizeof expected);
+        expected[0] = 2;  // AF_INET, little-endian 16-bit
+        expected[1] = 0;
+        std::memcpy(expected + 4, &server_addr, 4);
+        for (const auto &[offset, value] : c.constants) expected[offset] = value;
+        for (std::size_t i = 0; i < sizeof buffer; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(buffer[i], expected[i]);
+        }
+    }
+}
+
+class AdminHooksTest : public testing::Test {
+protected:
+    void SetUp() override {
+        host::sent_messages().clear();
+        source_addr = addr("192.0.2.10");
+        server_addr = addr("192.0.2.1");
+    }
+    static std::vector<unsigned char> reply(uint16_t command, uint32_t assigned) {
+        std::vector<unsigned char> m(24, 0);
+        const uint16_t header[4] = {24, command, 0, 0x01FF};
+        std::memcpy(m.data(), header, 8);
+        std::memcpy(m.data() + 8, &assigned, 4);
+        return m;
+    }
+};
+
+TEST_F(AdminHooksTest, state_four_asks_for_the_vendor_data_other_states_send_nothing) {
+    for (int state : {3, 5, 0}) nortel_state_recv_from_adminport(state);
+    EXPECT_TRUE(host::sent_messages().empty());
+
+    nortel_state_recv_from_adminport(4);
+    nortel_state_recv_from_adminport(4);
+    const std::vector<unsigned char> expected = {0x1C, 0x00, 0x08, 0x03, 0x00, 0x00, 0xFF, 0x01, 0x01, 0x00,
+                                                 0x06, 0x00, 0x00, 0x00, 0x6E, 0x6F, 0x72, 0x74, 0x65, 0x6C,
+                                                 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+    ASSERT_EQ(host::sent_messages().size(), 2u);
+    EXPECT_EQ(host::sent_messages()[0], expected);
+    EXPECT_EQ(host::sent_messages()[1], expected);
+}
+
+TEST_F(AdminHooksTest, vendor_data_reply_sends_one_sa_replacement_with_the_three_addresses) {
+    for (const char *assigned : {"10.1.2.3", "0.0.0.0"}) {
+        SCOPED_TRACE(assigned);
+        host::sent_messages().clear();
+        const auto message = reply(0x0308, addr(assigned));
+        EXPECT_EQ(nortel_parse_message_from_adminport(message.data()), 0);
+        ASSERT_EQ(host::sent_messages().size(), 1u);
+        const auto &sent = host::sent_messages()[0];
+        ASSERT_EQ(sent.size(), 1176u);
+        EXPECT_EQ(sent[0], 0x98);
+        EXPECT_EQ(sent[1], 0x04);
+        EXPECT_EQ(sent[2], 0x06);
+        EXPECT_EQ(sent[3], 0x03);
+        EXPECT_EQ(sent[6], 0xFF);
+        EXPECT_EQ(sent[7], 0x01);
+        EXPECT_EQ(u32_at(sent.data(), 16), source_addr);
+        EXPECT_EQ(u32_at(sent.data(), 536), addr(assigned));
+        EXPECT_EQ(u32_at(sent.data(), 1052), server_addr);
+        EXPECT_EQ(assignedIPAddr, addr(assigned));
+    }
+}
+
+TEST_F(AdminHooksTest, sa_replacement_reply_is_the_end_and_unknown_commands_are_reported) {
+    EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0306, 0).data()), 0);
+    EXPECT_TRUE(host::sent_messages().empty());
+
+    CaptureFd out(1);
+    EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0309, addr("10.9.9.9")).data()), 0);
+    EXPECT_EQ(out.finish(), "Unknown admin port command received by plugin 777");
+    EXPECT_TRUE(host::sent_messages().empty());
+}
+
+}  // namespace
+}  // namespace tessa::test

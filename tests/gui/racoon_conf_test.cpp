@@ -1,0 +1,135 @@
+// The racoon.conf the plug-in writes for the host: whole files against golden copies, the file's
+// mode, and the texts it refuses before writing anything.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "gui/host_interface.h"
+#include "gui/plugin.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_home.h"
+
+namespace tessa::test {
+namespace {
+
+RacoonConfRequest request_for(const std::string &path, const char *auth, const char *pfs) {
+    RacoonConfRequest r{};
+    std::strncpy(r.outputPath, path.c_str(), sizeof r.outputPath - 1);
+    std::strcpy(r.remoteAddress, "192.0.2.1");
+    std::strcpy(r.localAddress, "10.0.0.7");
+    std::strcpy(r.certificateDir, "/home/u1/.quillane/certs");
+    std::strncpy(r.authMethodKeyword, auth, sizeof r.authMethodKeyword - 1);
+    std::strcpy(r.dhGroupKeyword, "2");
+    std::strncpy(r.pfsGroupKeyword, pfs, sizeof r.pfsGroupKeyword - 1);
+    return r;
+}
+
+std::string golden(const char *name) { return read_file(std::string(TESSA_SOURCE_DIR "/tests/gui/golden/") + name); }
+
+class RacoonConfTest : public testing::Test {
+protected:
+    TempHome home_;
+    std::string path_ = home_.file("racoon.conf");
+};
+
+TEST_F(RacoonConfTest, files_match_their_golden_copies) {
+    struct Case {
+        const char *auth;
+        const char *pfs;
+        const char *golden;
+    } cases[] = {
+        {"pre_shared_key", "off", "pre_shared_key-off.conf"},
+        {"rsasig", "2", "rsasig-2.conf"},
+        {"RSASIG", "off", "RSASIG-off.conf"},
+        {"hybrid_rsa", "1", "hybrid_rsa-1.conf"},
+        {"pre_shared_key", "OFF", "pre_shared_key-OFF.conf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.golden);
+        const RacoonConfRequest r = request_for(path_, c.auth, c.pfs);
+        ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
+        EXPECT_EQ(read_file(path_), golden(c.golden));
+    }
+}
+
+TEST_F(RacoonConfTest, new_file_gets_0660_and_the_mask_stays_006) {
+    umask(077);
+    const RacoonConfRequest r = request_for(path_, "pre_shared_key", "off");
+    ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
+    EXPECT_EQ(file_mode(path_), 0660u);
+    const mode_t after = umask(022);
+    EXPECT_EQ(after, 006u);
+
+    // An existing file keeps its mode and is truncated.
+    write_file(path_, std::string(20000, '#'), 0600);
+    ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
+    EXPECT_EQ(file_mode(path_), 0600u);
+    EXPECT_EQ(read_file(path_), golden("pre_shared_key-off.conf"));
+}
+
+TEST_F(RacoonConfTest, a_field_filling_its_room_is_read_up_to_the_next_field_only) {
+    RacoonConfRequest r = request_for(path_, "pre_shared_key", "off");
+    std::memset(r.remoteAddress, 'a', sizeof r.remoteAddress);  // no NUL before localAddress
+    ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
+    EXPECT_NE(read_file(path_).find("remote " + std::string(64, 'a') + "\n{\n"), std::string::npos);
+}
+
+TEST_F(RacoonConfTest, texts_that_would_change_the_structure_are_refused_before_writing) {
+    struct Case {
+        const char *name;
+        std::size_t offset;  // field in the request
+        const char *text;
+        const char *field;
+    } cases[] = {
+        {"line end in the remote address", offsetof(RacoonConfRequest, remoteAddress), "192.0.2.1\n}", "remoteAddress"},
+        {"blank in the local address", offsetof(RacoonConfRequest, localAddress), "10.0.0.7 any", "localAddress"},
+        {"semicolon in the method", offsetof(RacoonConfRequest, authMethodKeyword), "rsasig;x", "authMethodKeyword"},
+        {"brace in the DH group", offsetof(RacoonConfRequest, dhGroupKeyword), "2}", "dhGroupKeyword"},
+        {"comment in the PFS group", offsetof(RacoonConfRequest, pfsGroupKeyword), "2#", "pfsGroupKeyword"},
+        {"quote in the PFS group", offsetof(RacoonConfRequest, pfsGroupKeyword), "\"2", "pfsGroupKeyword"},
+        {"tab in the remote address", offsetof(RacoonConfRequest, remoteAddress), "a\tb", "remoteAddress"},
+        {"open brace in the local address", offsetof(RacoonConfRequest, localAddress), "{", "localAddress"},
+        {"quote in the directory", offsetof(RacoonConfRequest, certificateDir), "/a\";b", "certificateDir"},
+        {"line end in the directory", offsetof(RacoonConfRequest, certificateDir), "/a\nb", "certificateDir"},
+        {"delete in the directory", offsetof(RacoonConfRequest, certificateDir), "/a\x7f", "certificateDir"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path_, "previous\n");
+        RacoonConfRequest r = request_for(path_, "rsasig", "2");
+        std::strcpy(reinterpret_cast<char *>(&r) + c.offset, c.text);
+        CaptureFd out(1);
+        EXPECT_EQ(nortel_write_racoon_conf(&r), -1);
+        const std::string said = out.finish();
+        EXPECT_NE(said.find(c.field), std::string::npos) << said;
+        EXPECT_EQ(read_file(path_), "previous\n");
+    }
+}
+
+TEST_F(RacoonConfTest, quoted_directory_keeps_blanks_and_punctuation) {
+    RacoonConfRequest r = request_for(path_, "rsasig", "2");
+    std::strcpy(r.certificateDir, "/home/u 1/{certs};#x");
+    ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
+    EXPECT_NE(read_file(path_).find("path certificate \"/home/u 1/{certs};#x\";\n"), std::string::npos);
+
+    // The directory is only written for certificates, so only checked then.
+    RacoonConfRequest psk = request_for(path_, "pre_shared_key", "off");
+    std::strcpy(psk.certificateDir, "/a\"b");
+    EXPECT_EQ(nortel_write_racoon_conf(&psk), 0);
+}
+
+TEST_F(RacoonConfTest, open_and_write_failures_give_minus_one) {
+    RacoonConfRequest r = request_for(home_.file("no/such/dir/racoon.conf"), "pre_shared_key", "off");
+    CaptureFd out(1);
+    EXPECT_EQ(nortel_write_racoon_conf(&r), -1);
+    EXPECT_EQ(out.finish(), "Could not open file " + home_.file("no/such/dir/racoon.conf") + "\n");
+
+    RacoonConfRequest full = request_for("/dev/full", "pre_shared_key", "off");
+    EXPECT_EQ(nortel_write_racoon_conf(&full), -1);
+}
+
+}  // namespace
+}  // namespace tessa::test
