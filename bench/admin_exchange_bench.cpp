@@ -127,8 +127,17 @@ void wait_ratio(const std::string &dir) {
 }
 
 // One request and its reply with plain blocking calls.
-bool minimal_exchange(const std::string &socketPath, const unsigned char *message, int length) {
+// With bindPath, the socket is bound to that path first, as the plug-in binds its client path.
+bool minimal_exchange(const std::string &socketPath, const unsigned char *message, int length,
+                      const char *bindPath = nullptr) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bindPath != nullptr) {
+        sockaddr_un local{};
+        local.sun_family = AF_UNIX;
+        tessa::copy_field(local.sun_path, bindPath);
+        unlink(bindPath);
+        if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) return false;
+    }
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     tessa::copy_field(addr.sun_path, socketPath);
@@ -141,6 +150,7 @@ bool minimal_exchange(const std::string &socketPath, const unsigned char *messag
     ok = ok && replyLength >= 8 && replyLength < 2048 &&
          (replyLength == 8 || recv(fd, reply + 8, replyLength - 8u, MSG_WAITALL) == replyLength - 8);
     close(fd);
+    if (bindPath != nullptr) unlink(bindPath);
     return ok;
 }
 
@@ -158,7 +168,8 @@ void exchange_ratio(const std::string &dir, int iterations) {
     record.assignedAddr = 0x0500080A;
     const int replaceLength = tessa::cli::nortel_construct_message(replace, tessa::admin::kReplaceSainfo, &record);
 
-    std::vector<double> vendor, minimal;
+    const std::string bound = dir + "/home/.quillane/bench-bound.sock";
+    std::vector<double> vendor, minimal, minimalBound;
     for (int i = -10; i < iterations; ++i) {  // the first ten warm up
         double t0 = now(CLOCK_MONOTONIC);
         nortel_event_handler(4, &record);
@@ -170,15 +181,27 @@ void exchange_ratio(const std::string &dir, int iterations) {
             std::exit(1);
         }
         const double m = now(CLOCK_MONOTONIC) - t0;
+        t0 = now(CLOCK_MONOTONIC);
+        if (!minimal_exchange(socketPath, request, requestLength, bound.c_str()) ||
+            !minimal_exchange(socketPath, replace, replaceLength, bound.c_str())) {
+            std::fprintf(stderr, "bench: minimal bound exchange failed\n");
+            std::exit(1);
+        }
+        const double b = now(CLOCK_MONOTONIC) - t0;
         if (i >= 0) {
             vendor.push_back(v);
             minimal.push_back(m);
+            minimalBound.push_back(b);
         }
     }
     const double mv = median(vendor), mm = median(minimal);
     std::printf("\n(b) whole vendor exchange vs. two minimal blocking exchanges, %d runs each:\n", iterations);
     std::printf("    median vendor %.1f us, median minimal %.1f us\n", mv * 1e6, mm * 1e6);
     std::printf("    ratio vendor/minimal = %.3f (goal < 1.5)\n", mv / mm);
+    // The plug-in must bind a file-system client path; this shows what that alone costs here.
+    const double mb = median(minimalBound);
+    std::printf("    for reference: minimal client also binding a client path %.1f us, ratio vendor/that = %.3f\n",
+                mb * 1e6, mv / mb);
 }
 
 }  // namespace
