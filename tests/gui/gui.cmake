@@ -11,6 +11,8 @@ function(tessa_add_gui_test name)
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   endif()
   tessa_test_environment(env ${name})
+  # nss_wrapper's RTLD_DEEPBIND loading of libc is refused by the sanitizer runtime.
+  list(APPEND env "NSS_WRAPPER_DISABLE_DEEPBIND=1")
   file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-homes")
   add_test(NAME ${name} COMMAND xvfb-run -a $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS gui)
