@@ -25,3 +25,7 @@ endfunction()
 
 tessa_add_private_mounts_gtest(reliability_full_fs_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/full_fs_test.cpp)
+
+tessa_add_gtest(reliability_killed_writer_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/killed_writer_test.cpp
+  LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,tessaline_impl>")
