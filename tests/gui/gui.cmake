@@ -30,3 +30,13 @@ foreach(part frames hooks profile_hooks racoon_conf error_dialog)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${part}_test.cpp
     LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,tessapane_impl>" tessa_gui_host)
 endforeach()
+
+# The stand-in host program with the plug-in and the daemon stand-in, as processes.
+if(TARGET tessa_racoon)
+  tessa_test_environment(env tessa_gui_host_with_daemon)
+  list(APPEND env "NSS_WRAPPER_DISABLE_DEEPBIND=1")
+  add_test(NAME tessa_gui_host_with_daemon
+    COMMAND xvfb-run -a ${CMAKE_CURRENT_SOURCE_DIR}/host_with_daemon.sh
+      $<TARGET_FILE:tessa_gui_host_program> $<TARGET_FILE:tessapane> $<TARGET_FILE:tessa_racoon>)
+  set_tests_properties(tessa_gui_host_with_daemon PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120 LABELS "gui;e2e")
+endif()
