@@ -72,6 +72,9 @@ printf '%b' "$script_input" | "$cli" --source 192.0.2.10 --gateway 192.0.2.1 --a
     --admin-socket "$work/admin.sock" --script "sh $work/connect.sh $work/env.txt" --verbose \
     --show-conf --update-profile office --block-out "$work/block.bin"
 
+section "the credential block as the daemon reads it"
+"$racoon" --decode-block "$work/block.bin"
+
 section "messages the daemon received"
 # Long hex dumps are cut; the decoded line below each shows its fields.
 awk 'length($0) > 124 { print substr($0, 1, 120) " ..."; next } { print }' "$work/racoon.log"

@@ -34,13 +34,14 @@ bool get_string(ByteReader &in, std::string &out) {
     return in.get_raw(out.data(), len);
 }
 
-std::string decode_group_password(const std::string &text) {
+// What the daemon learns from the group password, without showing the secret itself.
+std::string describe_group_password(const std::string &text) {
     unsigned char plain[512] = {};
     WipeOnExit wipe(plain);
     uint32_t plainLen = sizeof plain;
     nortel_decode(text.c_str(), static_cast<int>(text.size()), plain, &plainLen, codec::key_phrase());
     if (plainLen == 0 && !text.empty() && text.compare(0, 2, "00") != 0) return "(cannot be decoded)";
-    return std::string(reinterpret_cast<const char *>(plain), plainLen);
+    return "decodes to " + std::to_string(plainLen) + " characters (masked)";
 }
 
 }  // namespace
@@ -65,12 +66,10 @@ int decode_block_file(const std::string &path) {
     a.s_addr = gateway;
     char dotted[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &a, dotted, sizeof dotted);
-    std::string plain = decode_group_password(groupPasswd);
-    WipeOnExit wipePlain(plain.data(), plain.size());
     std::printf("gateway: %s\n", dotted);
     std::printf("group name: %s\n", groupName.c_str());
     std::printf("group password (encoded): %s\n", groupPasswd.c_str());
-    std::printf("group password: %s\n", plain.c_str());
+    std::printf("group password: %s\n", describe_group_password(groupPasswd).c_str());
     std::printf("user name: %s\n", userName.c_str());
     std::printf("user password: (masked, %zu characters)\n", userPasswd.size());
     std::fflush(stdout);

@@ -1,6 +1,6 @@
 #pragma once
-// Shows a credential block as the daemon would read it: the group password decoded, the user
-// password masked.
+// Shows a credential block as the daemon would read it: whether the group password decodes, both
+// passwords masked.
 #include <string>
 
 namespace tessa::racoon {
