@@ -63,13 +63,13 @@ bool copy_host_settings(const CliPluginRecord &host, CliPluginRecord &rec) noexc
 }  // namespace
 
 extern "C" TESSA_EXPORT int nortel_cli_plugin_init(const CliPluginRecord *host, CliPluginRecord **out) {
-    auto *rec = static_cast<CliPluginRecord *>(std::malloc(sizeof(CliPluginRecord)));
+    // Zero-filled from the start: the host gets all-zero fields for whatever is not copied.
+    auto *rec = static_cast<CliPluginRecord *>(std::calloc(1, sizeof(CliPluginRecord)));
     *out = rec;
     if (rec == nullptr) {
         std::puts("Failed to allocate memory");
         return -1;
     }
-    std::memset(rec, 0, sizeof *rec);
     if (host == nullptr) return 0;
     if (!copy_host_settings(*host, *rec)) {
         report_copy_failure();
