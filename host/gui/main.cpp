@@ -202,14 +202,17 @@ void on_profile_response(GtkDialog *, gint response, gpointer) {
     }
 }
 
+// A profile still to be written from the dialog is not loaded first.
+bool profile_exists() { return opts.profile && g_file_test(opts.profile, G_FILE_TEST_EXISTS); }
+
 void run_interactive() {
     if (pmPluginActive) {
-        if (opts.profile) tessa::host::hooks().pmLoadVendorProfile(opts.profile);
+        if (profile_exists()) tessa::host::hooks().pmLoadVendorProfile(opts.profile);
         g_signal_connect(windows.profileDialog, "response", G_CALLBACK(on_profile_response), nullptr);
         g_signal_connect(windows.profileDialog, "delete-event", G_CALLBACK(gtk_main_quit), nullptr);
         gtk_window_present(GTK_WINDOW(windows.profileDialog));
     } else {
-        if (opts.profile) tessa::host::hooks().loadVendorProfile(opts.profile);
+        if (profile_exists()) tessa::host::hooks().loadVendorProfile(opts.profile);
         gtk_widget_hide(windows.profileDialog);
         g_signal_connect(windows.connectButton, "clicked", G_CALLBACK(on_connect_clicked), nullptr);
     }
