@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "core/nortel_core.h"
 #include "host/gui/plugin_frames.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/child_process.h"
@@ -148,6 +149,25 @@ TEST_F(ModuleTest, main_window_without_main_table_keeps_the_host_frame_and_unloa
     unload();
     expect_host_frame_in_place(windows_.mainTable, windows_.authFrame);
     EXPECT_EQ(log.messages(), std::vector<std::string>{"Widget not found: gwMainTable"});
+}
+
+TEST_F(ModuleTest, authentication_table_has_the_graphical_row_order) {
+    build();
+    load();
+    gpointer table = nullptr, lookup = nullptr;
+    ASSERT_TRUE(g_module_symbol(module_, "ph1autharray", &table));
+    ASSERT_TRUE(g_module_symbol(module_, "ph1get_authmethod", &lookup));
+    const auto *rows = static_cast<const IkeAttributeEntry *>(table);
+    EXPECT_EQ(rows[0].value, 1);
+    EXPECT_STREQ(rows[0].keyword, "pre_shared_key");
+    EXPECT_EQ(rows[1].value, 3);
+    EXPECT_STREQ(rows[1].keyword, "rsasig");
+    EXPECT_EQ(rows[2].value, -1);
+    EXPECT_STREQ(rows[2].keyword, "");
+    const auto byValue = reinterpret_cast<const char *(*)(int)>(lookup);
+    EXPECT_STREQ(byValue(1), "pre_shared_key");
+    EXPECT_STREQ(byValue(3), "rsasig");
+    EXPECT_EQ(byValue(2), nullptr);
 }
 
 std::set<std::string> map_exports() {
