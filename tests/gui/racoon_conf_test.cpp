@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/fixed_field.h"
 #include "gui/host_interface.h"
 #include "gui/plugin.h"
 #include "tests/support/child_process.h"
@@ -17,13 +18,13 @@ namespace {
 
 RacoonConfRequest request_for(const std::string &path, const char *auth, const char *pfs) {
     RacoonConfRequest r{};
-    std::strncpy(r.outputPath, path.c_str(), sizeof r.outputPath - 1);
-    std::strcpy(r.remoteAddress, "192.0.2.1");
-    std::strcpy(r.localAddress, "10.0.0.7");
-    std::strcpy(r.certificateDir, "/home/u1/.quillane/certs");
-    std::strncpy(r.authMethodKeyword, auth, sizeof r.authMethodKeyword - 1);
-    std::strcpy(r.dhGroupKeyword, "2");
-    std::strncpy(r.pfsGroupKeyword, pfs, sizeof r.pfsGroupKeyword - 1);
+    tessa::copy_field(r.outputPath, path.c_str());
+    tessa::copy_field(r.remoteAddress, "192.0.2.1");
+    tessa::copy_field(r.localAddress, "10.0.0.7");
+    tessa::copy_field(r.certificateDir, "/home/u1/.quillane/certs");
+    tessa::copy_field(r.authMethodKeyword, auth);
+    tessa::copy_field(r.dhGroupKeyword, "2");
+    tessa::copy_field(r.pfsGroupKeyword, pfs);
     return r;
 }
 
@@ -100,7 +101,7 @@ TEST_F(RacoonConfTest, texts_that_would_change_the_structure_are_refused_before_
         SCOPED_TRACE(c.name);
         write_file(path_, "previous\n");
         RacoonConfRequest r = request_for(path_, "rsasig", "2");
-        std::strcpy(reinterpret_cast<char *>(&r) + c.offset, c.text);
+        std::memcpy(reinterpret_cast<char *>(&r) + c.offset, c.text, std::strlen(c.text) + 1);
         CaptureFd out(1);
         EXPECT_EQ(nortel_write_racoon_conf(&r), -1);
         const std::string said = out.finish();
@@ -111,13 +112,13 @@ TEST_F(RacoonConfTest, texts_that_would_change_the_structure_are_refused_before_
 
 TEST_F(RacoonConfTest, quoted_directory_keeps_blanks_and_punctuation) {
     RacoonConfRequest r = request_for(path_, "rsasig", "2");
-    std::strcpy(r.certificateDir, "/home/u 1/{certs};#x");
+    tessa::copy_field(r.certificateDir, "/home/u 1/{certs};#x");
     ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
     EXPECT_NE(read_file(path_).find("path certificate \"/home/u 1/{certs};#x\";\n"), std::string::npos);
 
     // The directory is only written for certificates, so only checked then.
     RacoonConfRequest psk = request_for(path_, "pre_shared_key", "off");
-    std::strcpy(psk.certificateDir, "/a\"b");
+    tessa::copy_field(psk.certificateDir, "/a\"b");
     EXPECT_EQ(nortel_write_racoon_conf(&psk), 0);
 }
 
