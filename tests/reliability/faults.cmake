@@ -1,5 +1,5 @@
 # Fault injection: full and read-only file systems (in a private mount namespace), a writer
-# killed mid-save, every fault of the daemon stand-in, and allocation failures in init.
+# killed mid-save, and every fault of the daemon stand-in. (Allocation failures in init: tests/cli.)
 add_library(tessa_reliability_support STATIC ${CMAKE_CURRENT_LIST_DIR}/mounts.cpp)
 tessa_warnings(tessa_reliability_support)
 target_include_directories(tessa_reliability_support PUBLIC ${PROJECT_SOURCE_DIR})
@@ -49,3 +49,4 @@ tessa_add_private_mounts_gtest(reliability_admin_faults_test
   DEPENDS tessa_racoon FILTER "-*never_complete*")
 tessa_add_private_mounts_gtest(reliability_admin_faults_slow_test TARGET reliability_admin_faults_test
   FILTER "*never_complete*" LABELS slow)
+
