@@ -14,6 +14,8 @@ function(tessa_test_environment out name)
   set(dir "${CMAKE_BINARY_DIR}/test-homes")
   set(env
     "LD_PRELOAD=libnss_wrapper.so"
+    # The sanitizer runtime refuses libraries loaded with RTLD_DEEPBIND.
+    "NSS_WRAPPER_DISABLE_DEEPBIND=1"
     "NSS_WRAPPER_PASSWD=${dir}/${name}.passwd"
     "NSS_WRAPPER_GROUP=${dir}/${name}.group"
     "TESSA_TEST_HOMES=${dir}"
