@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include <libxml/xmlerror.h>
+
 #include "core/nortel_core.h"
 #include "core/profile_store.h"
 #include "fuzz/support/private_home.h"
@@ -25,10 +27,28 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
+// On a memory file system when there is one: a file per run on disk costs more than the parse.
+std::string make_profile_path() {
+    char pattern[] = "/dev/shm/tessa-fuzz-profile-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    if (fd < 0) return tessa::fuzz::private_home() + "/profile";
+    ::close(fd);
+    return pattern;
+}
+
+void remove_profile();
+
 const std::string &profile_path() {
-    static const std::string path = tessa::fuzz::private_home() + "/profile";
+    static const std::string path = make_profile_path();
+    static const bool removeAtExit = std::atexit(remove_profile) == 0;
+    (void)removeAtExit;
     return path;
 }
+
+void remove_profile() { ::unlink(profile_path().c_str()); }
+
+// The library's encoding layer reports through the generic handler, whatever the parse options.
+void ignore_xml_message(void *, const char *, ...) {}
 
 bool write_profile(const uint8_t *data, std::size_t size) {
     const int fd = ::open(profile_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -74,6 +94,7 @@ struct ThreeFields {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     tessa::fuzz::quiet_stdout();
+    xmlSetGenericErrorFunc(nullptr, ignore_xml_message);
     return 0;
 }
 
