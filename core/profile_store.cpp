@@ -105,8 +105,20 @@ bool save_document(const char *path, xmlDoc *doc) noexcept {
 
 // ---- writing from scratch ----
 
+// What an XML 1.0 document can hold: UTF-8 without control characters other than tab and line
+// ends. libxml2 saves anything else as an empty or altered element and still reports success.
+bool storable_text(const char *text) noexcept {
+    if (text == nullptr) return true;
+    for (const char *c = text; *c != '\0'; ++c) {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return false;
+    }
+    return xmlCheckUTF8(xml_text(text)) != 0;
+}
+
 bool group_name_acceptable(const char *groupName) noexcept {
-    return groupName != nullptr && *groupName != '\0' && std::strchr(groupName, ' ') == nullptr;
+    return groupName != nullptr && *groupName != '\0' && std::strchr(groupName, ' ') == nullptr &&
+           storable_text(groupName);
 }
 
 // Its codec text must fit the 128-byte field every reader keeps it in.
@@ -134,6 +146,7 @@ tessa::XmlDocPtr new_profile_document(const char *groupName, const char *encoded
 int rewrite_profile(const char *path, const char *groupName, const char *groupPassword, const char *gatewayIp) noexcept {
     if (path == nullptr || *path == '\0') return -1;
     if (!group_name_acceptable(groupName) || !group_password_acceptable(groupPassword)) return -1;
+    if (!storable_text(gatewayIp)) return -1;
 
     char encoded[tessa::codec::kTextFieldSize];
     int encodedLength = 0;
@@ -229,7 +242,7 @@ int update_user(const char *path, const char *userName) noexcept {
         return -1;
     }
     bool saved = false;
-    if (userName != nullptr && store_user_name(root, userName)) {
+    if (userName != nullptr && storable_text(userName) && store_user_name(root, userName)) {
         xmlKeepBlanksDefault(0);
         saved = save_document(path, doc.get());
     }
