@@ -257,8 +257,12 @@ TEST(AdminExchangeSlow, waits_out_the_deadline_then_gives_up) {
             std::fflush(stdout);
             _exit(0);
         }
-        // One at a time onto the per-user client path.
-        usleep(300000);
+        // One at a time onto the per-user client path: the next child starts once this one is
+        // connected (it reports the send after connecting).
+        for (int waited = 0; waited < 1000; ++waited) {
+            if (tessa::test::read_file(c.outPath).find("Successfully sent") != std::string::npos) break;
+            usleep(10000);
+        }
     }
     for (auto &c : children) {
         SCOPED_TRACE(c.outPath);
