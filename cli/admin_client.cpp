@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 
+#include "cli/console.h"
 #include "cli/tunnel_up.h"
 #include "core/byte_cursor.h"
 #include "core/fixed_field.h"
@@ -26,16 +27,6 @@ namespace tessa::cli {
 namespace {
 
 constexpr char kReceiveError[] = "Error in receiving the message from Gateway ";
-
-// Progress and failure lines go to standard output, flushed so they keep their order with
-// whatever the connect script prints.
-__attribute__((format(printf, 1, 2))) void say(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stdout, format, args);
-    va_end(args);
-    std::fflush(stdout);
-}
 
 bool client_path(char (&out)[kClientPathBufferSize]) { return tessa::home_path(kClientSocketSuffix, out); }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cli/admin_client.h"
+#include "cli/console.h"
 #include "core/byte_cursor.h"
 #include "core/handles.h"
 #include "core/norteladmin.h"
@@ -21,14 +22,6 @@ namespace tessa::cli {
 namespace {
 
 constexpr int kMaxSearchNames = 7;
-
-__attribute__((format(printf, 1, 2))) void say(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stdout, format, args);
-    va_end(args);
-    std::fflush(stdout);
-}
 
 struct DottedQuad {
     char text[INET_ADDRSTRLEN] = {};
