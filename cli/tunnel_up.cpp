@@ -115,7 +115,22 @@ void replace_sainfo(CliPluginRecord *record) {
     sendPluginMessageToAdminPort(message, length, record);
 }
 
+// Set while a tunnel-up is being handled: vendor data arriving inside its own nested exchange
+// (a daemon answering ADMIN_REPLACE_SAINFO with it) must not start the script and the exchange
+// again, or a daemon doing so every time would nest them until descriptors run out.
+bool g_handlingTunnelUp = false;
+
+class TunnelUpScope {
+public:
+    TunnelUpScope() noexcept { g_handlingTunnelUp = true; }
+    ~TunnelUpScope() { g_handlingTunnelUp = false; }
+    TunnelUpScope(const TunnelUpScope &) = delete;
+    TunnelUpScope &operator=(const TunnelUpScope &) = delete;
+};
+
 void handle_vendor_private_data(unsigned char *reply, std::size_t length, CliPluginRecord *record) {
+    if (g_handlingTunnelUp) return;
+    const TunnelUpScope scope;
     ByteReader in(reply, length);
     uint32_t assigned = 0, netmask = 0, dns = 0;
     if (!in.skip(admin::kReplyAssignedAddr) || !in.get_u32(assigned) || !in.get_u32(netmask) ||

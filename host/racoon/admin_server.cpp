@@ -159,6 +159,12 @@ void answer(int fd, const Options &o, uint16_t command, std::FILE *log) {
         write_all(fd, reply.data() + admin::kHeaderSize, reply.size() - admin::kHeaderSize);
         return;
     }
+    case Mode::VendorAlways: {
+        // A daemon that answers every request, ADMIN_REPLACE_SAINFO included, with vendor data.
+        const auto reply = vendor_reply(o);
+        if (!write_all(fd, reply.data(), reply.size())) log_line(log, "reply not delivered");
+        return;
+    }
     case Mode::Answer:
     case Mode::NoNul:
     case Mode::NoRead: {

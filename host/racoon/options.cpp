@@ -24,7 +24,8 @@ bool parse_mode(std::string_view text, Mode &out) {
         Mode mode;
     } kModes[] = {{"answer", Mode::Answer}, {"silent", Mode::Silent},     {"close", Mode::Close},
                   {"error", Mode::Error},   {"oversize", Mode::Oversize}, {"split", Mode::Split},
-                  {"nonul", Mode::NoNul},   {"stall", Mode::Stall},       {"noread", Mode::NoRead}};
+                  {"nonul", Mode::NoNul},   {"stall", Mode::Stall},       {"noread", Mode::NoRead},
+                  {"vendor-always", Mode::VendorAlways}};
     for (const auto &m : kModes) {
         if (m.name == text) {
             out = m.mode;
@@ -48,7 +49,7 @@ bool parse_count(const char *text, unsigned long &out) {
 void print_usage(const char *program) {
     std::fprintf(stderr,
                  "usage: %s --socket PATH [--address A.B.C.D] [--netmask A.B.C.D] [--dns A.B.C.D]\n"
-                 "          [--domain TEXT] [--mode answer|silent|close|error|oversize|split|nonul|stall|noread]\n"
+                 "          [--domain TEXT] [--mode answer|silent|close|error|oversize|split|nonul|stall|noread|vendor-always]\n"
                  "          [--log FILE] [--max-conns N]\n"
                  "       %s --decode-block FILE\n",
                  program, program);

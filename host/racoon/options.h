@@ -5,7 +5,7 @@
 
 namespace tessa::racoon {
 
-enum class Mode { Answer, Silent, Close, Error, Oversize, Split, NoNul, Stall, NoRead };
+enum class Mode { Answer, Silent, Close, Error, Oversize, Split, NoNul, Stall, NoRead, VendorAlways };
 
 struct Options {
     std::string socketPath;

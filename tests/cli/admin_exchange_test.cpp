@@ -217,6 +217,22 @@ TEST_F(AdminExchange, event_four_runs_the_conversation_and_other_events_nothing)
     EXPECT_NE(log.find(kReplaceLogged), std::string::npos) << log;
 }
 
+// A daemon answering ADMIN_REPLACE_SAINFO with vendor data again does not start a second
+// tunnel-up: the script runs once and one replace message goes out.
+TEST_F(AdminExchange, vendor_data_answering_the_replace_message_is_not_handled_again) {
+    AdminDaemon daemon(socketPath, "vendor-always", logPath);
+    ASSERT_TRUE(daemon.listening());
+    script = "echo script-ran";
+    const Outcome o = exchange(0);
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.out, "script-ran\n");
+    EXPECT_EQ(o.fdsBefore, o.fdsAfter) << "descriptors leaked";
+    const std::string log = daemon.stop_and_read_log();
+    const auto first = log.find(kReplaceLogged);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(kReplaceLogged, first + 1), std::string::npos) << log;
+}
+
 // The daemon keeps the connection but the reply never completes: each waits out the deadline.
 // The three run side by side so the suite waits once.
 TEST(AdminExchangeSlow, waits_out_the_deadline_then_gives_up) {
