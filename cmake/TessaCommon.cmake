@@ -3,6 +3,10 @@ function(tessa_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wformat=2 -Wshadow)
 endfunction()
 
+# Assertion reports name the source file relative to the project ("gui/connection.cpp"), not by
+# the path of the machine that built it.
+add_compile_options("-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
+
 if(TESSA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

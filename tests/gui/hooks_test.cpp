@@ -118,6 +118,7 @@ TEST(ConnectNullBuffer, stops_the_process_naming_the_check) {
     EXPECT_EQ(r.signal, SIGABRT);
     EXPECT_NE(r.err.find("buf != 0"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nortel_connect"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(":gui/connection.cpp:"), std::string::npos) << r.err;
 }
 
 TEST(Phase1Hooks, write_only_the_documented_bytes) {
