@@ -80,8 +80,10 @@ ScanResult StdinReader::integer(int &value) noexcept {
     if (!skip_space()) return ScanResult::kEndOfInput;
     int c = std::getc(stdin);
     const bool negative = c == '-';
-    if (c == '-' || c == '+') c = std::getc(stdin);
-    if (c == EOF) return ScanResult::kEndOfInput;
+    const bool signed_ = c == '-' || c == '+';
+    if (signed_) c = std::getc(stdin);
+    // A sign alone is a mismatch, as for scanf: something was read, it just was no number.
+    if (c == EOF) return signed_ ? ScanResult::kMismatch : ScanResult::kEndOfInput;
     if (c < '0' || c > '9') {
         std::ungetc(c, stdin);
         return ScanResult::kMismatch;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,12 +86,19 @@ bool save_document(const char *path, xmlDoc *doc) noexcept {
     const tessa::XmlCharPtr text = format_document(doc, size);
     if (!text) return false;
 
-    const std::size_t pathLength = std::strlen(path);
+    // The temporary name is the profile's own with a suffix, its name cut so that the whole
+    // still fits a directory entry: a profile name of any legal length can be saved.
     constexpr char kSuffix[] = ".XXXXXX";
-    tessa::MallocPtr<char> temp(static_cast<char *>(std::malloc(pathLength + sizeof kSuffix)));
+    constexpr std::size_t kMaxEntry = NAME_MAX;
+    const std::size_t pathLength = std::strlen(path);
+    const char *slash = std::strrchr(path, '/');
+    const std::size_t baseStart = slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
+    const std::size_t baseLength = std::min(pathLength - baseStart, kMaxEntry - (sizeof kSuffix - 1));
+    const std::size_t tempLength = baseStart + baseLength;
+    tessa::MallocPtr<char> temp(static_cast<char *>(std::malloc(tempLength + sizeof kSuffix)));
     if (!temp) return false;
-    std::memcpy(temp.get(), path, pathLength);
-    std::memcpy(temp.get() + pathLength, kSuffix, sizeof kSuffix);
+    std::memcpy(temp.get(), path, tempLength);
+    std::memcpy(temp.get() + tempLength, kSuffix, sizeof kSuffix);
 
     tessa::UniqueFd fd(::mkostemp(temp.get(), O_CLOEXEC));
     if (!fd.valid()) return false;

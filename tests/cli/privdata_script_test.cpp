@@ -159,4 +159,19 @@ TEST(ScriptedInput, UnmatchedTextIsLeftForTheNextRead) {
     EXPECT_EQ(block.groupPassword, "gp");  // EncFlag not a number: used unchanged
 }
 
+TEST(ScriptedInput, SignAloneBeforeTheEndIsNoNumberButNoEndOfInputEither) {
+    // As with scanf's %d: the sign was read, so this is a mismatch, not the end of the input.
+    const std::string input = "XAuth User alice\nXAuth Password pw\nIPSec ID office\nIPSec Password gp\n"
+                              "IPSec Password EncFlag -";
+    SharedOutcome outcome;
+    CliPluginRecord rec = script_record();
+    const auto child = tessa::test::run_in_child([&] { return outcome.run(rec); }, input);
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.out, "");
+    const auto block = decode_block(outcome->block, outcome->length);
+    ASSERT_TRUE(block.ok);
+    EXPECT_EQ(block.groupPassword, "gp");
+}
+
 }  // namespace

@@ -195,6 +195,20 @@ TEST_F(ProfileStore, RewriteReplacesTheWholeProfile) {
               profile_bytes({element("groupname", "second"), element("grouppasswd", codec_text("two"))}));
 }
 
+// The temporary file beside the profile must still be a legal name when the profile's is long.
+TEST_F(ProfileStore, NamesUpToTheLongestEntryCanBeSavedAndUpdated) {
+    for (std::size_t length : {std::size_t{248}, std::size_t{249}, std::size_t{255}}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        const std::string at = path(name.c_str());
+        ASSERT_EQ(write("grp", "secret", nullptr, at), 0);
+        EXPECT_EQ(update(at, "alice").result, 0);
+        EXPECT_EQ(read_cli(at).userName, "alice");
+        EXPECT_EQ(entries(dir()), std::set<std::string>{name});  // no temporary left behind
+        ASSERT_EQ(unlink(at.c_str()), 0);
+    }
+}
+
 TEST_F(ProfileStore, ProfilesAreCreatedOwnerOnly) {
     const mode_t saved = ::umask(0);
     EXPECT_EQ(write(), 0);
