@@ -53,3 +53,16 @@ function(tessa_add_gtest name)
     set_tests_properties(${test_name} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# The command that runs a test on a virtual display. Each test starts its search for a free
+# display number at a number of its own: tests started at the same moment would otherwise pick
+# the same display and one of their X servers would fail to start.
+function(tessa_xvfb_run out)
+  get_property(number GLOBAL PROPERTY TESSA_XVFB_NEXT_DISPLAY)
+  if(NOT number)
+    set(number 100)
+  endif()
+  math(EXPR next "${number} + 4")
+  set_property(GLOBAL PROPERTY TESSA_XVFB_NEXT_DISPLAY ${next})
+  set(${out} xvfb-run -a -n ${number} PARENT_SCOPE)
+endfunction()

@@ -1,4 +1,4 @@
-# GUI tests: real GTK+ 2 widgets on a virtual display (xvfb-run -a), with the environment every
+# GUI tests: real GTK+ 2 widgets on a virtual display (tessa_xvfb_run), with the environment every
 # test gets (private home through nss_wrapper).
 function(tessa_add_gui_test name)
   cmake_parse_arguments(T "EXPORTS" "" "SOURCES;LIBS" ${ARGN})
@@ -14,7 +14,8 @@ function(tessa_add_gui_test name)
   # nss_wrapper's RTLD_DEEPBIND loading of libc is refused by the sanitizer runtime.
   list(APPEND env "NSS_WRAPPER_DISABLE_DEEPBIND=1")
   file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-homes")
-  add_test(NAME ${name} COMMAND xvfb-run -a $<TARGET_FILE:${name}>)
+  tessa_xvfb_run(xvfb)
+  add_test(NAME ${name} COMMAND ${xvfb} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS gui)
 endfunction()
 
@@ -35,8 +36,9 @@ endforeach()
 if(TARGET tessa_racoon)
   tessa_test_environment(env tessa_gui_host_with_daemon)
   list(APPEND env "NSS_WRAPPER_DISABLE_DEEPBIND=1")
+  tessa_xvfb_run(xvfb)
   add_test(NAME tessa_gui_host_with_daemon
-    COMMAND xvfb-run -a ${CMAKE_CURRENT_SOURCE_DIR}/host_with_daemon.sh
+    COMMAND ${xvfb} ${CMAKE_CURRENT_SOURCE_DIR}/host_with_daemon.sh
       $<TARGET_FILE:tessa_gui_host_program> $<TARGET_FILE:tessapane> $<TARGET_FILE:tessa_racoon>)
   set_tests_properties(tessa_gui_host_with_daemon PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120 LABELS "gui;e2e")
 endif()

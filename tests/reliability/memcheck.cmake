@@ -12,8 +12,9 @@ if(TESSA_VALGRIND AND NOT TESSA_SANITIZE AND TARGET tessa_racoon)
   if(TESSA_XVFB_RUN AND TARGET tessa_gui_host_program)
     tessa_test_environment(env reliability_memcheck_gui)
     list(APPEND env "NSS_WRAPPER_DISABLE_DEEPBIND=1")
+    tessa_xvfb_run(xvfb)
     add_test(NAME reliability_memcheck_gui
-      COMMAND ${TESSA_XVFB_RUN} -a sh ${CMAKE_CURRENT_LIST_DIR}/memcheck.sh gui ${supp}
+      COMMAND ${xvfb} sh ${CMAKE_CURRENT_LIST_DIR}/memcheck.sh gui ${supp}
         $<TARGET_FILE:tessa_gui_host_program> $<TARGET_FILE:tessapane> $<TARGET_FILE:tessa_racoon>)
     set_tests_properties(reliability_memcheck_gui PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS "memcheck;gui")
   endif()
