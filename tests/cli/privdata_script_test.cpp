@@ -63,7 +63,11 @@ TEST(ScriptedInput, GathersTheFiveItems) {
          "XAuth User alice\nXAuth Password pw\nIPSec ID office\nIPSec Password " + std::string(56, 'g') +
              "\nIPSec Password EncFlag 0\n",
          "", "alice", "pw", "office", ""},
-        {"EncFlag 0 with the longest group password", 
+        // As with scanf's %d, a sign alone is no number, but something was read: no message.
+        {"sign alone at the end of the EncFlag line",
+         "XAuth User alice\nXAuth Password pw\nIPSec ID office\nIPSec Password gp\nIPSec Password EncFlag -", "",
+         "alice", "pw", "office", "gp"},
+        {"EncFlag 0 with the longest group password",
          "XAuth User alice\nXAuth Password pw\nIPSec ID office\nIPSec Password " + std::string(55, 'g') +
              "\nIPSec Password EncFlag 0\n",
          "", "alice", "pw", "office", std::string(55, 'g'), true},
@@ -157,21 +161,6 @@ TEST(ScriptedInput, UnmatchedTextIsLeftForTheNextRead) {
     EXPECT_EQ(block.userPassword, "");
     EXPECT_EQ(block.groupName, "office");
     EXPECT_EQ(block.groupPassword, "gp");  // EncFlag not a number: used unchanged
-}
-
-TEST(ScriptedInput, SignAloneBeforeTheEndIsNoNumberButNoEndOfInputEither) {
-    // As with scanf's %d: the sign was read, so this is a mismatch, not the end of the input.
-    const std::string input = "XAuth User alice\nXAuth Password pw\nIPSec ID office\nIPSec Password gp\n"
-                              "IPSec Password EncFlag -";
-    SharedOutcome outcome;
-    CliPluginRecord rec = script_record();
-    const auto child = tessa::test::run_in_child([&] { return outcome.run(rec); }, input);
-    ASSERT_TRUE(child.exited);
-    EXPECT_EQ(child.exitCode, 0);
-    EXPECT_EQ(child.out, "");
-    const auto block = decode_block(outcome->block, outcome->length);
-    ASSERT_TRUE(block.ok);
-    EXPECT_EQ(block.groupPassword, "gp");
 }
 
 }  // namespace
