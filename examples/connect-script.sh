@@ -12,7 +12,9 @@
 #
 # By default it changes nothing and prints the commands it would run. Give --apply (or set
 # TESSA_APPLY=1) to run them. TESSA_IFACE names the interface for the address (default: the one
-# routing to the gateway); TESSA_RESOLV_CONF the resolver file to write (default /etc/resolv.conf).
+# `ip route get` finds towards the gateway, else eth0); TESSA_RESOLV_CONF the resolver file to write
+# (default /etc/resolv.conf). Before the first change to it, --apply keeps a copy of the resolver file
+# as <file>.tessa-backup (an existing copy is kept); put it back by hand after the tunnel is down.
 #
 # The values come from the gateway: each is checked before it is used, and none is ever passed
 # through eval or a shell.
@@ -33,6 +35,10 @@ fail() { echo "connect-script: $*" >&2; exit 1; }
 is_ipv4() {
     case $1 in
         *[!0-9.]*|*..*|.*|*.) return 1 ;;
+    esac
+    # No leading zeros: the shell's arithmetic would read them as octal.
+    case .$1 in
+        *.0[0-9]*) return 1 ;;
     esac
     old_ifs=$IFS; IFS=.
     # shellcheck disable=SC2086
@@ -108,6 +114,8 @@ for server in "$@"; do
     case " $servers " in *" $server "*) ;; *) servers="$servers $server" ;; esac
 done
 
+[ -n "$servers" ] || fail "foreign_option_1 names no DNS server"
+
 search=""
 for name in ${domain_names:-}; do
     is_domain "$name" || fail "not a domain name: '$name'"
@@ -136,7 +144,9 @@ for server in $servers; do
 "
 done
 if [ "$apply" = 1 ]; then
-    [ -f "$resolv" ] && cp -p "$resolv" "$resolv.tessa-backup"
+    if [ -f "$resolv" ] && [ ! -e "$resolv.tessa-backup" ]; then
+        cp -p "$resolv" "$resolv.tessa-backup"
+    fi
     printf '%s' "$content" > "$resolv"
 else
     echo "would write $resolv:"

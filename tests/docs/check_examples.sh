@@ -8,6 +8,7 @@ build=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+passed=0
 
 # The block after the marker in a document.
 example() {
@@ -20,6 +21,7 @@ example() {
 compare() {
     if cmp -s "$2" "$3"; then
         echo "ok: $1"
+        passed=$((passed + 1))
     else
         echo "FAIL: $1 differs from the documentation:"
         diff -u "$2" "$3" || true
@@ -40,6 +42,22 @@ env -i PATH="$PATH" VPNGATEWAY=192.0.2.10 INTERNAL_IP4_ADDRESS=10.8.0.5 route_ne
     TESSA_IFACE=eth0 sh "$src/examples/connect-script.sh" > "$work/actual"
 compare "connect script dry run" "$work/expected" "$work/actual"
 
+# Values from the gateway that are not what they should be stop the script before any command.
+for bad in 'INTERNAL_IP4_ADDRESS=10.8.0.09' 'INTERNAL_IP4_ADDRESS=10.8.0.5;reboot' 'route_netmask_1=255.0.255.0' \
+           'foreign_option_1=dhcp-option DNS' 'foreign_option_1=dhcp-option DNS 10.8.0.1 $(reboot)' \
+           'domain_names=alpha ../beta' 'reason=disconnect'; do
+    if env -i PATH="$PATH" VPNGATEWAY=192.0.2.10 INTERNAL_IP4_ADDRESS=10.8.0.5 route_netmask_1=255.255.255.0 \
+           foreign_option_1="dhcp-option DNS 10.8.0.1" reason=connect domain_names=alpha TESSA_IFACE=eth0 \
+           "$bad" sh "$src/examples/connect-script.sh" > "$work/bad.out" 2>&1 ||
+       grep -q 'would run' "$work/bad.out"; then
+        echo "FAIL: connect script accepted $bad:"
+        cat "$work/bad.out"
+        failures=$((failures + 1))
+        refusals_failed=1
+    fi
+done
+if [ -z "${refusals_failed:-}" ]; then echo "ok: connect script refusals"; passed=$((passed + 1)); fi
+
 # The profile example: written by tessa-profile, user name stored afterwards.
 example "$src/docs/vendor-profile.md" profile-example > "$work/expected"
 printf 'grouppw\n' | "$build/tools/tessa_profile/tessa-profile" create office --group office \
@@ -56,9 +74,10 @@ for want in 'group name +office' 'group password +0772223eddba734de7' 'user name
         echo "FAIL: scripted input example: no line matching '$want' in:"
         cat "$work/cli.out"
         failures=$((failures + 1))
+        scripted_failed=1
     fi
 done
-[ $failures -eq 0 ] && echo "ok: scripted input example"
+if [ -z "${scripted_failed:-}" ]; then echo "ok: scripted input example"; passed=$((passed + 1)); fi
 
-echo "$((3 - failures)) passed, $failures failed"
+echo "$passed passed, $failures failed"
 [ $failures -eq 0 ]
