@@ -37,17 +37,27 @@ std::string drain(int master) {
 
 TEST(PasswordPrompt, EchoOffWhileReadingOnATerminal) {
     int master = -1;
+    // The child starts reading only once the parent has seen the new terminal echo.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
     std::fflush(nullptr);
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        close(go[1]);
+        char byte = 0;
+        if (read(go[0], &byte, 1) != 1) _exit(3);
         char password[128] = "unchanged";
         tessa::cli::getPassword(password);
         std::printf("[%s] echo %s\n", password, echo_on(STDIN_FILENO) ? "on" : "off");
         std::fflush(stdout);
         _exit(0);
     }
-    ASSERT_TRUE(echo_on(master)) << "a new terminal echoes";
+    close(go[0]);
+    const bool echoedAtFirst = echo_on(master);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    ASSERT_TRUE(echoedAtFirst) << "a new terminal echoes";
     // Typing only once echo is off: what is typed before would be echoed by the terminal itself.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (echo_on(master) && std::chrono::steady_clock::now() < deadline) {
