@@ -28,7 +28,8 @@ grep -q s3cret "$profile" && fail "clear group password stored"
 
 "$racoon" --socket "$work/admin.sock" --max-conns 2 --log "$work/racoon.log" >"$work/racoon.out" &
 racoon_pid=$!
-for _ in $(seq 50); do grep -q listening "$work/racoon.out" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q listening "$work/racoon.out" 2>/dev/null && break; sleep 0.1; done
+grep -q listening "$work/racoon.out" || fail "daemon stand-in did not start"
 
 "$host" --plugin "$plugin" --profile "$profile" --user alice --password pw --server 192.0.2.1 \
     --source 192.0.2.10 --racoon-socket "$work/admin.sock" --racoon-conf "$work/racoon.conf" \
