@@ -6,18 +6,11 @@
 #include <string>
 
 #include "cli/tessaline.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 
-std::string written_by(const std::function<void(std::FILE *)> &write) {
-    std::FILE *f = std::tmpfile();
-    write(f);
-    std::string s;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
-    std::fclose(f);
-    return s;
-}
+using tessa::test::written_by;
 
 std::string six_blocks(const std::string &method, const std::string &dh) {
     std::string s;

@@ -7,8 +7,11 @@
 
 #include "core/ike_tables.h"
 #include "core/nortel_core.h"
+#include "tests/support/stream_text.h"
 
 namespace {
+
+using tessa::test::written_by;
 
 using Lookup = const char *(*)(int);
 
@@ -89,16 +92,6 @@ TEST(IkeKeywordAt, StaysInsideTheRows) {
     EXPECT_EQ(tessa::ike::keyword_at(ph1encarray, 3, 3), nullptr);
     EXPECT_EQ(tessa::ike::keyword_at(ph1encarray, 3, -1), nullptr);
     EXPECT_EQ(tessa::ike::keyword_at(nullptr, 3, 0), nullptr);
-}
-
-std::string written_by(const std::function<void(std::FILE *)> &write) {
-    std::FILE *f = std::tmpfile();
-    write(f);
-    std::string s;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
-    std::fclose(f);
-    return s;
 }
 
 TEST(IkeProposalText, Phase1BlocksInCipherThenHashOrder) {
