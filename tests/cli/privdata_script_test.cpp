@@ -28,6 +28,12 @@ std::string decoded(const std::string &text) {
     return std::string(reinterpret_cast<char *>(plain), size);
 }
 
+// Runs the export in a child with input on its standard input.
+tessa::test::ChildResult run_script(const SharedOutcome &outcome, const std::string &input) {
+    CliPluginRecord rec = script_record();
+    return tessa::test::run_in_child([&] { return outcome.run(rec); }, input);
+}
+
 constexpr const char *kEncoded = "06fb3ea2a4c25f0f80";  // any text: sent as it is with EncFlag 1
 
 struct ScriptCase {
@@ -75,8 +81,7 @@ TEST(ScriptedInput, GathersTheFiveItems) {
     for (const ScriptCase &c : cases) {
         SCOPED_TRACE(c.name);
         SharedOutcome outcome;
-        CliPluginRecord rec = script_record();
-        const auto child = tessa::test::run_in_child([&] { return outcome.run(rec); }, c.input);
+        const auto child = run_script(outcome, c.input);
         ASSERT_TRUE(child.exited);
         EXPECT_EQ(child.exitCode, 0);
         EXPECT_EQ(child.out, c.out);
@@ -115,8 +120,7 @@ TEST(ScriptedInput, EndOfInputAfterEachStep) {
         std::string input;
         for (int i = 0; i < c.linesGiven; ++i) input += lines[i];
         SharedOutcome outcome;
-        CliPluginRecord rec = script_record();
-        const auto child = tessa::test::run_in_child([&] { return outcome.run(rec); }, input);
+        const auto child = run_script(outcome, input);
         ASSERT_TRUE(child.exited);
         EXPECT_EQ(child.exitCode, c.ends ? 1 : 0);
         EXPECT_EQ(child.out, c.out);
@@ -130,8 +134,7 @@ TEST(ScriptedInput, OverlongValuesAreCutToTheirFields) {
     const std::string input = "XAuth User " + longWord + "\n" + longLine + "\nIPSec ID " + std::string(200, 'g') +
                               "\nIPSec Password " + std::string(300, 'e') + "\nIPSec Password EncFlag 1\n";
     SharedOutcome outcome;
-    CliPluginRecord rec = script_record();
-    const auto child = tessa::test::run_in_child([&] { return outcome.run(rec); }, input);
+    const auto child = run_script(outcome, input);
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.out, "");
@@ -150,8 +153,7 @@ TEST(ScriptedInput, UnmatchedTextIsLeftForTheNextRead) {
     // A first line that is not "XAuth User": no value, no message, and it is then read as line b.
     const std::string input = "Bogus\nIPSec ID office\nIPSec Password gp\nIPSec Password EncFlag x\n";
     SharedOutcome outcome;
-    CliPluginRecord rec = script_record();
-    const auto child = tessa::test::run_in_child([&] { return outcome.run(rec); }, input);
+    const auto child = run_script(outcome, input);
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.out, "");
