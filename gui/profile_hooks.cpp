@@ -17,7 +17,17 @@ char usrName[kProfileFieldSize];
 
 namespace {
 
+// Each load starts from empty buffers: an element the profile lacks, or a profile that cannot be
+// read, must leave nothing of the previous profile, whose group password would go to the next
+// gateway.
+void clear_buffers() {
+    std::memset(grpName, 0, sizeof grpName);
+    std::memset(grpPasswd, 0, sizeof grpPasswd);
+    std::memset(usrName, 0, sizeof usrName);
+}
+
 void read_into_buffers(const char *profilePath) {
+    clear_buffers();
     tessa::profile::read(profilePath, tessa::profile::Fields{grpName, grpPasswd, usrName, kProfileFieldSize});
 }
 

@@ -73,17 +73,41 @@ TEST_F(ProfileHooksTest, main_window_shows_the_user_name_and_moves_the_focus_onl
     EXPECT_STREQ(text(w.nameEntry), "alice");
     EXPECT_EQ(gtk_window_get_focus(window), w.passwdEntry);
 
-    // A later profile without a user name keeps the earlier one, focus included.
+    // A later profile without a user name shows none: nothing is kept from the earlier one.
     gtk_widget_grab_focus(w.nameEntry);
     EXPECT_EQ(nortel_load_from_vendor_profile(home_.profile("without").c_str()), 0);
-    EXPECT_STREQ(text(w.nameEntry), "alice");
+    EXPECT_STREQ(text(w.nameEntry), "");
     EXPECT_STREQ(grpName, "h");
-    EXPECT_EQ(gtk_window_get_focus(window), w.passwdEntry);
+    EXPECT_EQ(gtk_window_get_focus(window), w.nameEntry);
 
     gtk_widget_grab_focus(w.nameEntry);
     EXPECT_EQ(nortel_load_from_vendor_profile(home_.profile("empty").c_str()), 0);
     EXPECT_STREQ(text(w.nameEntry), "");
     EXPECT_EQ(gtk_window_get_focus(window), w.nameEntry);
+}
+
+// Each load starts from empty buffers: what a profile lacks, or a profile that cannot be read,
+// leaves nothing of the profile loaded before it, in the module or in the dialog.
+TEST_F(ProfileHooksTest, dialog_load_keeps_nothing_of_the_previous_profile) {
+    start(1);
+    const auto &w = group_frame_widgets();
+    gtk_entry_set_text(GTK_ENTRY(w.nameEntry), "sales");
+    gtk_entry_set_text(GTK_ENTRY(w.passwdEntry), "s3cret");
+    ASSERT_EQ(nortel_write_profile(home_.profile("full").c_str(), "192.0.2.1"), 0);
+    write_file(home_.profile("bare"), profile_xml(""));
+    write_file(home_.profile("not xml"), "not xml");
+    for (const char *next : {"bare", "missing", "not xml"}) {
+        SCOPED_TRACE(next);
+        ASSERT_EQ(nortel_pm_load_from_vendor_profile(home_.profile("full").c_str()), 0);
+        ASSERT_STREQ(text(w.passwdEntry), "s3cret");
+        DialogCloser closer;
+        EXPECT_EQ(nortel_pm_load_from_vendor_profile(home_.profile(next).c_str()), 0);
+        EXPECT_STREQ(grpName, "");
+        EXPECT_STREQ(grpPasswd, "");
+        EXPECT_STREQ(usrName, "");
+        EXPECT_STREQ(text(w.nameEntry), "");
+        EXPECT_STREQ(text(w.passwdEntry), "");
+    }
 }
 
 TEST_F(ProfileHooksTest, unreadable_profile_shows_the_error_dialog_and_the_hooks_still_succeed) {
