@@ -32,6 +32,11 @@ inline constexpr std::size_t kReplyNetmask = 12;
 inline constexpr std::size_t kReplyPrimaryDns = 16;
 inline constexpr std::size_t kReplyDomain = 20;
 
+// What both plug-ins print on standard output for a reply they cannot use: an error reply gets
+// both lines, a malformed one the second alone.
+inline constexpr char kAdminErrorText[] = "Admin port has returned error...\n";
+inline constexpr char kReceiveErrorText[] = "Error in receiving the message from Gateway ";
+
 // Builds a request into a zero-filled buffer of kMessageBufferSize bytes; the three addresses are
 // used for ADMIN_REPLACE_SAINFO only. Returns the message length (28, 1176, or 8 for other codes).
 int construct_message(unsigned char *buffer, uint16_t command, uint32_t first, uint32_t second,

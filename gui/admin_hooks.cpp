@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/byte_cursor.h"
 #include "core/norteladmin.h"
 #include "gui/host_interface.h"
 #include "gui/plugin.h"
@@ -10,6 +11,7 @@
 extern "C" {
 
 uint32_t assignedIPAddr;
+unsigned pendingVendorRequests;
 
 int nortel_construct_message(unsigned char *buffer, uint16_t command) noexcept {
     return tessa::admin::construct_message(buffer, command, source_addr, assignedIPAddr, server_addr);
@@ -19,10 +21,40 @@ int nortel_construct_message(unsigned char *buffer, uint16_t command) noexcept {
 
 namespace {
 
+void say(const char *text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
 void send_request(uint16_t command) {
     unsigned char buffer[tessa::admin::kMessageBufferSize] = {};
     const int length = nortel_construct_message(buffer, command);
     if (length != 0) sendPluginMessageToAdminPort(buffer, length);
+}
+
+// Vendor data answers one request of ours; a daemon sending it for every message, our SA
+// replacement included, must not draw a replacement each time.
+bool take_pending_request() {
+    if (pendingVendorRequests == 0) return false;
+    --pendingVendorRequests;
+    return true;
+}
+
+// The message as long as its header says: the host hands it on as it was received.
+tessa::ByteReader received_message(const void *message) {
+    uint16_t length = 0;
+    std::memcpy(&length, message, sizeof length);
+    return tessa::ByteReader(message, length);
+}
+
+void replace_for_assigned_address(tessa::ByteReader &payload) {
+    uint32_t assigned = 0;
+    if (!payload.get_u32(assigned)) {
+        say(tessa::admin::kReceiveErrorText);
+        return;
+    }
+    assignedIPAddr = assigned;
+    send_request(tessa::admin::kReplaceSainfo);
 }
 
 }  // namespace
@@ -30,22 +62,32 @@ void send_request(uint16_t command) {
 extern "C" {
 
 void nortel_state_recv_from_adminport(int state) noexcept {
-    if (state == 4) send_request(tessa::admin::kGetVendorPrivData);
+    if (state != 4) return;
+    send_request(tessa::admin::kGetVendorPrivData);
+    ++pendingVendorRequests;
 }
 
 int nortel_parse_message_from_adminport(const void *message) noexcept {
-    const auto *bytes = static_cast<const unsigned char *>(message);
-    uint16_t command = 0;
-    std::memcpy(&command, bytes + offsetof(tessa::admin::AdminPortHeader, command), sizeof command);
-    switch (command) {
+    tessa::ByteReader in = received_message(message);
+    tessa::admin::AdminPortHeader header{};
+    if (!in.get_raw(&header, sizeof header)) {
+        say(tessa::admin::kReceiveErrorText);
+        return 0;
+    }
+    const bool answersRequest = header.command == tessa::admin::kGetVendorPrivData && take_pending_request();
+    if (header.errorCode != 0) {
+        say(tessa::admin::kAdminErrorText);
+        say(tessa::admin::kReceiveErrorText);
+        return 0;
+    }
+    switch (header.command) {
     case tessa::admin::kReplaceSainfo:
         break;
     case tessa::admin::kGetVendorPrivData:
-        std::memcpy(&assignedIPAddr, bytes + tessa::admin::kReplyAssignedAddr, sizeof assignedIPAddr);
-        send_request(tessa::admin::kReplaceSainfo);
+        if (answersRequest) replace_for_assigned_address(in);
         break;
     default:
-        std::printf("Unknown admin port command received by plugin %d", command);
+        std::printf("Unknown admin port command received by plugin %d", header.command);
         std::fflush(stdout);
         break;
     }

@@ -6,12 +6,13 @@
 
 extern "C" {
 
-// Module-wide profile buffers, filled only by the profile reader.
+// Module-wide profile buffers, emptied before each load and filled by the profile reader.
 inline constexpr int kProfileFieldSize = 256;
 extern char grpName[kProfileFieldSize];
 extern char grpPasswd[kProfileFieldSize];  // the stored codec text, never the clear password
 extern char usrName[kProfileFieldSize];
 extern uint32_t assignedIPAddr;  // from the last ADMIN_GET_VENDOR_PRIV_DATA reply, network order
+extern unsigned pendingVendorRequests;  // ADMIN_GET_VENDOR_PRIV_DATA requests not yet answered
 
 // Hooks, in registration order.
 int nortel_gui_init(void) noexcept;

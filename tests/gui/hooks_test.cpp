@@ -113,6 +113,34 @@ TEST_F(ConnectTest, longest_texts_stay_within_the_block_maximum) {
     EXPECT_EQ(strings[3], longText.substr(0, 127));
 }
 
+// The block of a connection carries only what the profile loaded for it holds: a profile that
+// lacks an element, or cannot be read, never passes on the previous profile's group secret.
+TEST_F(ConnectTest, block_carries_nothing_of_the_previously_loaded_profile) {
+    write_file(home_.profile("name only"),
+               "<?xml version=\"1.0\"?>\n<vendor vendorname=\"nortel\"><groupname>lab</groupname></vendor>\n");
+    write_file(home_.profile("empty"), "<?xml version=\"1.0\"?>\n<vendor vendorname=\"nortel\"/>\n");
+    struct Case {
+        const char *profile;
+        std::vector<std::string> strings;
+    } cases[] = {
+        {"name only", {"lab", "", "alice", "typed pw"}},
+        {"empty", {"", "", "alice", "typed pw"}},
+        {"missing", {"", "", "alice", "typed pw"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.profile);
+        nortel_load_from_vendor_profile(home_.profile("office").c_str());
+        {
+            DialogCloser closer;
+            nortel_load_from_vendor_profile(home_.profile(c.profile).c_str());
+        }
+        gtk_entry_set_text(GTK_ENTRY(user_frame_widgets().nameEntry), "alice");
+        unsigned char buffer[1024] = {};
+        nortel_connect(reinterpret_cast<char *>(buffer));
+        EXPECT_EQ(block_strings(buffer), c.strings);
+    }
+}
+
 TEST(ConnectNullBuffer, stops_the_process_naming_the_check) {
     const ChildResult r = run_in_child([] { return nortel_connect(nullptr); });
     EXPECT_EQ(r.signal, SIGABRT);
@@ -157,13 +185,22 @@ protected:
         host::sent_messages().clear();
         source_addr = addr("192.0.2.10");
         server_addr = addr("192.0.2.1");
+        pendingVendorRequests = 0;  // requests an earlier test left unanswered
+        assignedIPAddr = 0;
     }
-    static std::vector<unsigned char> reply(uint16_t command, uint32_t assigned) {
+    // A reply as the host hands it on: the message, then whatever the host's buffer holds after it.
+    static std::vector<unsigned char> reply(uint16_t command, uint32_t assigned, uint16_t length = 24,
+                                            uint16_t errorCode = 0) {
         std::vector<unsigned char> m(24, 0);
-        const uint16_t header[4] = {24, command, 0, 0x01FF};
+        const uint16_t header[4] = {length, command, errorCode, 0x01FF};
         std::memcpy(m.data(), header, 8);
         std::memcpy(m.data() + 8, &assigned, 4);
         return m;
+    }
+    static std::size_t replacements_sent() {
+        std::size_t n = 0;
+        for (const auto &m : host::sent_messages()) n += m.size() > 3 && m[2] == 0x06 && m[3] == 0x03;
+        return n;
     }
 };
 
@@ -184,6 +221,7 @@ TEST_F(AdminHooksTest, state_four_asks_for_the_vendor_data_other_states_send_not
 TEST_F(AdminHooksTest, vendor_data_reply_sends_one_sa_replacement_with_the_three_addresses) {
     for (const char *assigned : {"10.1.2.3", "0.0.0.0"}) {
         SCOPED_TRACE(assigned);
+        nortel_state_recv_from_adminport(4);
         host::sent_messages().clear();
         const auto message = reply(0x0308, addr(assigned));
         EXPECT_EQ(nortel_parse_message_from_adminport(message.data()), 0);
@@ -211,6 +249,71 @@ TEST_F(AdminHooksTest, sa_replacement_reply_is_the_end_and_unknown_commands_are_
     EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0309, addr("10.9.9.9")).data()), 0);
     EXPECT_EQ(out.finish(), "Unknown admin port command received by plugin 777");
     EXPECT_TRUE(host::sent_messages().empty());
+}
+
+// The vendor data is read within the length the reply's header gives, and an error reply is
+// reported as the command-line plug-in reports it; neither draws an SA replacement.
+TEST_F(AdminHooksTest, vendor_data_reply_that_is_an_error_or_too_short_sends_nothing_and_says_so) {
+    constexpr char kReceiveError[] = "Error in receiving the message from Gateway ";
+    const std::string adminError = std::string("Admin port has returned error...\n") + kReceiveError;
+    struct Case {
+        const char *name;
+        uint16_t length;
+        uint16_t errorCode;
+        std::string out;
+    } cases[] = {
+        {"error code", 24, 1, adminError},
+        {"error code, high bit", 24, 0x8000, adminError},
+        {"header only", 8, 0, kReceiveError},
+        {"one byte short of the address", 11, 0, kReceiveError},
+        {"shorter than its header", 4, 0, kReceiveError},
+        {"no length", 0, 0, kReceiveError},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host::sent_messages().clear();
+        assignedIPAddr = 0;
+        nortel_state_recv_from_adminport(4);
+        host::sent_messages().clear();
+        CaptureFd out(1);
+        EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0308, addr("10.1.2.3"), c.length, c.errorCode).data()),
+                  0);
+        EXPECT_EQ(out.finish(), c.out);
+        EXPECT_TRUE(host::sent_messages().empty());
+        EXPECT_EQ(assignedIPAddr, 0u) << "the address after the message is not taken";
+    }
+}
+
+TEST_F(AdminHooksTest, vendor_data_reply_exactly_holding_the_address_is_answered) {
+    nortel_state_recv_from_adminport(4);
+    host::sent_messages().clear();
+    CaptureFd out(1);
+    EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0308, addr("10.1.2.3"), 12).data()), 0);
+    EXPECT_EQ(out.finish(), "");
+    ASSERT_EQ(host::sent_messages().size(), 1u);
+    EXPECT_EQ(u32_at(host::sent_messages()[0].data(), 536), addr("10.1.2.3"));
+}
+
+// A daemon that answers every message, the SA replacement included, with vendor data: the
+// plug-in sends one replacement per request it made, then nothing more.
+TEST_F(AdminHooksTest, daemon_answering_everything_with_vendor_data_gets_one_replacement_per_request) {
+    struct Case {
+        const char *name;
+        int requests;
+    } cases[] = {{"no request", 0}, {"one request", 1}, {"two requests", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host::sent_messages().clear();
+        for (int i = 0; i < c.requests; ++i) nortel_state_recv_from_adminport(4);
+        // Each message the plug-in sends is answered with vendor data, and a few unasked ones come.
+        for (std::size_t answered = 0; answered < host::sent_messages().size() && answered < 50; ++answered) {
+            nortel_parse_message_from_adminport(reply(0x0308, addr("10.1.2.3")).data());
+        }
+        for (int unasked = 0; unasked < 3; ++unasked) {
+            nortel_parse_message_from_adminport(reply(0x0308, addr("10.1.2.3")).data());
+        }
+        EXPECT_EQ(replacements_sent(), static_cast<std::size_t>(c.requests));
+    }
 }
 
 }  // namespace
