@@ -1,6 +1,7 @@
 // The command-line plug-in's small entry points: the record the host hands over, the plug-in
 // directory, the user-name check and the error sink of the profile store.
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,10 @@ void report_copy_failure() noexcept {
 
 // A fresh zero-filled buffer of length + 1 bytes with `taken` bytes of the host's text in it.
 // The record and its texts go to the host for good: plain heap blocks, never released here.
+// A length that leaves no room for the terminator (0xFFFFFFFF on i386) is refused like any
+// allocation the heap cannot give: `length + 1` would wrap to an empty buffer.
 char *copy_host_text(const char *text, std::size_t length, std::size_t taken) noexcept {
+    if (length >= SIZE_MAX) return nullptr;
     char *copy = static_cast<char *>(std::calloc(length + 1, 1));
     if (copy != nullptr && text != nullptr && taken != 0) std::memcpy(copy, text, taken);
     return copy;

@@ -2,8 +2,10 @@
 // failed copy. The plug-in's calloc calls are redirected here at link time (--wrap).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cli/tessaline.h"
 #include "tests/support/child_process.h"
@@ -13,6 +15,9 @@ extern "C" void *__real_calloc(std::size_t count, std::size_t size);
 namespace {
 int failCallocAt = 0;  // 1-based number of the call to refuse; 0 refuses none
 int callocCalls = 0;
+// Larger requests are refused, as by a heap that cannot give that much: a 64-bit test process
+// then never takes gigabytes for the giant lengths below.
+constexpr std::size_t kHeapLimit = std::size_t{1} << 30;
 
 // The record is the first allocation, the four text copies follow.
 void fail_allocation(int number) {
@@ -23,6 +28,8 @@ void fail_allocation(int number) {
 
 extern "C" void *__wrap_calloc(std::size_t count, std::size_t size) {
     if (failCallocAt != 0 && ++callocCalls == failCallocAt) return nullptr;
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes) || bytes > kHeapLimit) return nullptr;
     return __real_calloc(count, size);
 }
 
@@ -97,6 +104,37 @@ TEST(CliPluginInitAllocation, TextCopyRefusedLeavesPartialRecord) {
         EXPECT_EQ(out->pfsGroup, c.pfsGroup);
         EXPECT_EQ(out->script, nullptr);
         EXPECT_EQ(out->assignedAddr, 0u);
+    }
+}
+
+// Every length the host can give is either copied or refused: one whose copy with terminator
+// does not fit the address space (0xFFFFFFFF on i386 wraps `length + 1` to 0) is refused, never
+// copied into a buffer too small for it. Each row runs in a child, so a copy that runs wild
+// fails its row only.
+TEST(CliPluginInitAllocation, GiantHostLengthsAreRefusedAllocations) {
+    const struct {
+        const char *text;
+        uint32_t CliPluginRecord::*length;
+    } texts[] = {
+        {"admin path", &CliPluginRecord::adminSocketPathLen},
+        {"aux", &CliPluginRecord::auxStringLen},
+        {"profile name", &CliPluginRecord::profileNameLen},
+        {"script", &CliPluginRecord::scriptLen},
+    };
+    const uint32_t lengths[] = {UINT32_MAX, UINT32_MAX - 1, 0x80000000u};
+    for (const auto &t : texts) {
+        for (const uint32_t length : lengths) {
+            SCOPED_TRACE(std::string(t.text) + " of length " + std::to_string(length));
+            const auto child = tessa::test::run_in_child([&t, length] {
+                CliPluginRecord host = host_record();
+                host.*t.length = length;
+                CliPluginRecord *out = nullptr;
+                return nortel_cli_plugin_init(&host, &out) == -1 && out != nullptr ? 0 : 1;
+            });
+            EXPECT_TRUE(child.exited) << "signal " << child.signal;
+            EXPECT_EQ(child.exitCode, 0);
+            EXPECT_EQ(child.out, "Failed to allocate memory\ncp2gp in nortel cli plugin failed\n");
+        }
     }
 }
 
