@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "cli/tessaline.h"
+#include "core/conf_text.h"
 #include "core/handles.h"
 #include "core/user_home.h"
 
@@ -106,9 +107,17 @@ void write_conf(std::FILE *out, std::string_view home, const HostProposalRecord 
     std::fputs("\n", out);
 }
 
-// The final component is not followed: the host may run with more rights than the user.
-tessa::FilePtr open_conf(const char *path) noexcept {
-    tessa::UniqueFd fd(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+// The home written into the file must not end its quoted string or its line.
+bool home_fits(std::string_view home, const CliPluginRecord &rec) noexcept {
+    return rec.authMethod != kAuthCertificate || tessa::conf_text::fits_quoted(home);
+}
+
+// Neither ~/.quillane nor the file is followed if it is a link: the host may run with more
+// rights than the user, who could otherwise point it at any directory.
+tessa::FilePtr open_conf() noexcept {
+    const tessa::UniqueFd dir = tessa::open_home_dir(".quillane");
+    if (!dir.valid()) return nullptr;
+    tessa::UniqueFd fd(::openat(dir.get(), "racoon.conf", O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.valid()) return nullptr;
     tessa::FilePtr file(::fdopen(fd.get(), "w+"));
     if (file) fd.release();
@@ -120,15 +129,20 @@ tessa::FilePtr open_conf(const char *path) noexcept {
 extern "C" TESSA_EXPORT int nortel_write_racoon_conf_for_reparse(const HostProposalRecord *proposal,
                                                                  const CliPluginRecord *record) {
     ::umask(006);
+    // The path is composed only to keep to its documented limit of 511 characters; the file is
+    // reached through the directories below.
     char path[512];
     tessa::FilePtr file;
-    if (tessa::home_path(kConfSuffix, path)) file = open_conf(path);
+    std::string_view home;
+    if (tessa::home_path(kConfSuffix, path)) {
+        // The home directory is the path without the file's suffix.
+        home = std::string_view(path, std::strlen(path) - (sizeof kConfSuffix - 1));
+        if (home_fits(home, *record)) file = open_conf();
+    }
     if (!file) {
         std::puts("Could not open file");
         return -1;
     }
-    // The home directory is the path without the file's suffix.
-    const std::string_view home(path, std::strlen(path) - (sizeof kConfSuffix - 1));
     write_conf(file.get(), home, proposal, *record);
     const bool written = std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0;
     const bool closed = std::fclose(file.release()) == 0;

@@ -1,12 +1,16 @@
 // The racoon.conf the host GUI asks for, written from the texts of its request.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "core/conf_text.h"
 #include "core/fixed_field.h"
-#include <string>
+#include "core/handles.h"
+#include "core/user_home.h"
 #include "gui/host_interface.h"
 #include "gui/plugin.h"
 #include "gui/proposals.h"
@@ -36,23 +40,10 @@ Kind kind_of(std::string_view auth) {
     return Kind::Neither;
 }
 
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
-
-// Inside quotes anything but a quote or a control character keeps the file's structure.
-bool fits_quoted(std::string_view text) {
-    for (unsigned char c : text)
-        if (is_control(c) || c == '"') return false;
-    return true;
-}
-
-// A bare word must not end its statement, open or close a block, or start a comment.
-bool fits_unquoted(std::string_view text) {
-    if (!fits_quoted(text)) return false;
-    return text.find_first_of(" ;{}#") == std::string_view::npos;
-}
-
 // Names the first text that would change the file's structure, or null when all fit.
 const char *refused_field(const Texts &t, Kind kind) {
+    using tessa::conf_text::fits_quoted;
+    using tessa::conf_text::fits_unquoted;
     if (!fits_unquoted(t.remote)) return "remoteAddress";
     if (!fits_unquoted(t.local)) return "localAddress";
     if (kind == Kind::Certificate && !fits_quoted(t.certDir)) return "certificateDir";
@@ -122,6 +113,22 @@ void write_file(std::FILE *out, const Texts &t, Kind kind) {
     for (int i = 0; i < 5; ++i) std::fputs(" \n", out);
 }
 
+// The directory is reached as the core reaches the user's files: below the home no link on the
+// way is followed, and neither is one in the file's own place, since a host with more rights
+// than its user would otherwise write wherever the user's link points.
+tessa::FilePtr open_output(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const tessa::UniqueFd dir = tessa::open_directory(directory);
+    if (!dir.valid()) return nullptr;
+    tessa::UniqueFd fd(::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.valid()) return nullptr;
+    tessa::FilePtr file(::fdopen(fd.get(), "w+"));
+    if (file) fd.release();
+    return file;
+}
+
 }  // namespace
 
 extern "C" int nortel_write_racoon_conf(const void *request) noexcept {
@@ -134,13 +141,13 @@ extern "C" int nortel_write_racoon_conf(const void *request) noexcept {
         return -1;
     }
     const std::string path(text_of(r.outputPath));
-    std::FILE *out = std::fopen(path.c_str(), "w+");
+    tessa::FilePtr out = open_output(path);
     if (!out) {
         std::printf("Could not open file %s\n", path.c_str());
         return -1;
     }
-    write_file(out, texts, kind);
-    const bool writeFailed = std::ferror(out) != 0;
-    const bool closeFailed = std::fclose(out) != 0;
+    write_file(out.get(), texts, kind);
+    const bool writeFailed = std::ferror(out.get()) != 0;
+    const bool closeFailed = std::fclose(out.release()) != 0;
     return writeFailed || closeFailed ? -1 : 0;
 }

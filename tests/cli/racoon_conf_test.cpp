@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -150,6 +151,114 @@ TEST_F(RacoonConf, FailedWriteGivesMinusOne) {
     });
     EXPECT_TRUE(child.exited);
     EXPECT_EQ(child.exitCode, 0);
+}
+
+// A directory of exactly `length` characters below base, made of components short enough for
+// any file system.
+std::string directory_of_length(const std::string &base, std::size_t length) {
+    std::string dir = base;
+    while (dir.size() < length) {
+        const std::size_t room = length - dir.size() - 1;  // after the slash
+        // Never leave a remainder too short for a component of its own.
+        const std::size_t part = room > 200 ? (room - 200 < 2 ? 100 : 200) : room;
+        dir += "/" + std::string(part, 'd');
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    }
+    return dir.size() == length ? dir : std::string();
+}
+
+TEST_F(RacoonConf, PathFillingItsBufferExactlyIsWrittenOneMoreIsRefused) {
+    // The path is the home and "/.quillane/racoon.conf" (22 characters) in 512 bytes.
+    const struct {
+        std::size_t homeLength;
+        bool written;
+    } cases[] = {{511 - 22, true}, {512 - 22, false}};
+    const CliPluginRecord rec = record(1, false, 2, 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.homeLength);
+        const std::string base = home_.file(std::to_string(c.homeLength));
+        ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+        const std::string deep = directory_of_length(base, c.homeLength);
+        ASSERT_EQ(deep.size(), c.homeLength);
+        ASSERT_EQ(::mkdir((deep + "/.quillane").c_str(), 0700), 0);
+        TempHome::set_user_home(deep);
+        tessa::test::CaptureFd out(1);
+        const int result = nortel_write_racoon_conf_for_reparse(nullptr, &rec);
+        const std::string said = out.finish();
+        EXPECT_EQ(result, c.written ? 0 : -1);
+        EXPECT_EQ(said, c.written ? "" : "Could not open file\n");
+        const std::string written = deep + "/.quillane/racoon.conf";
+        EXPECT_EQ(tessa::test::file_exists(written), c.written);
+        if (c.written) {
+            EXPECT_EQ(tessa::test::read_file(written), golden("cert_main.conf", deep));
+        }
+    }
+    TempHome::set_user_home(home_.path());
+}
+
+TEST_F(RacoonConf, HomeThatWouldEndItsQuotedLineIsRefused) {
+    // The home goes into `path certificate "<home>/.quillane";` with certificates only. A line end
+    // cannot stand in a passwd file; the other control characters show the same rule.
+    const struct {
+        const char *name;
+        const char *component;
+        int authMethod;
+        bool written;
+    } cases[] = {
+        {"double quote", "a\";include \"x", 1, false},
+        {"carriage return", "a\rb", 1, false},
+        {"tab", "a\tb", 1, false},
+        {"escape", "a\x1b", 1, false},
+        {"delete", "a\x7f", 1, false},
+        {"double quote, pre-shared key: the home is not written", "q\"", 2, true},
+        {"blanks and punctuation stay inside the quotes", "u 1;{x}#", 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = home_.file(c.component);
+        ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((home + "/.quillane").c_str(), 0700), 0);
+        const std::string conf = home + "/.quillane/racoon.conf";
+        tessa::test::write_file(conf, "previous\n", 0600);
+        TempHome::set_user_home(home);
+        const CliPluginRecord rec = c.authMethod == 1 ? record(1, false, 2, 0) : record(2, false, 1, 2);
+        tessa::test::CaptureFd out(1);
+        const int result = nortel_write_racoon_conf_for_reparse(nullptr, &rec);
+        const std::string said = out.finish();
+        EXPECT_EQ(result, c.written ? 0 : -1);
+        EXPECT_EQ(said, c.written ? "" : "Could not open file\n");
+        if (c.written) {
+            const std::string cert = c.authMethod == 1 ? "cert_main.conf" : "psk_aggressive.conf";
+            EXPECT_EQ(tessa::test::read_file(conf), golden(cert, home));
+        } else {
+            EXPECT_EQ(tessa::test::read_file(conf), "previous\n");
+        }
+    }
+    TempHome::set_user_home(home_.path());
+}
+
+TEST_F(RacoonConf, LinkAtQuillaneDirectoryIsNotFollowed) {
+    const std::string elsewhere = home_.file("elsewhere");
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    tessa::test::write_file(elsewhere + "/racoon.conf", "untouched\n", 0644);
+    const std::string quillane = home_.file(".quillane");
+    ASSERT_EQ(::rename(quillane.c_str(), home_.file("quillane.real").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), quillane.c_str()), 0);
+    for (const int authMethod : {1, 2}) {
+        SCOPED_TRACE(authMethod);
+        const CliPluginRecord rec = record(authMethod, false, 2, 0);
+        tessa::test::CaptureFd out(1);
+        EXPECT_EQ(nortel_write_racoon_conf_for_reparse(nullptr, &rec), -1);
+        EXPECT_EQ(out.finish(), "Could not open file\n");
+        EXPECT_EQ(tessa::test::read_file(elsewhere + "/racoon.conf"), "untouched\n");
+    }
+    // Nothing is created in the directory the link names either.
+    ASSERT_EQ(::unlink((elsewhere + "/racoon.conf").c_str()), 0);
+    const CliPluginRecord rec = record(2, false, 2, 0);
+    tessa::test::CaptureFd out(1);
+    EXPECT_EQ(nortel_write_racoon_conf_for_reparse(nullptr, &rec), -1);
+    EXPECT_EQ(out.finish(), "Could not open file\n");
+    EXPECT_FALSE(tessa::test::file_exists(elsewhere + "/racoon.conf"));
 }
 
 }  // namespace

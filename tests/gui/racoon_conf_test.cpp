@@ -1,6 +1,7 @@
 // The racoon.conf the plug-in writes for the host: whole files against golden copies, the file's
 // mode, and the texts it refuses before writing anything.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,31 @@ TEST_F(RacoonConfTest, quoted_directory_keeps_blanks_and_punctuation) {
     RacoonConfRequest psk = request_for(path_, "pre_shared_key", "off");
     tessa::copy_field(psk.certificateDir, "/a\"b");
     EXPECT_EQ(nortel_write_racoon_conf(&psk), 0);
+}
+
+TEST_F(RacoonConfTest, links_below_the_home_are_not_followed) {
+    // The user may point ~/.quillane, or the file itself, anywhere; a host with more rights than
+    // the user must not write there.
+    const std::string elsewhere = home_.file("elsewhere");
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    write_file(elsewhere + "/racoon.conf", "untouched\n", 0644);
+    const std::string quillane = home_.file(".quillane");
+    ASSERT_EQ(::rename(quillane.c_str(), home_.file("quillane.real").c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), quillane.c_str()), 0);
+    ASSERT_EQ(::symlink((elsewhere + "/racoon.conf").c_str(), path_.c_str()), 0);
+    for (const std::string &path : {home_.file(".quillane/racoon.conf"), path_}) {
+        SCOPED_TRACE(path);
+        const RacoonConfRequest r = request_for(path, "pre_shared_key", "off");
+        CaptureFd out(1);
+        const int result = nortel_write_racoon_conf(&r);
+        EXPECT_EQ(out.finish(), "Could not open file " + path + "\n");
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(read_file(elsewhere + "/racoon.conf"), "untouched\n");
+    }
+    // The real directory, reached without a link, still works.
+    const RacoonConfRequest r = request_for(home_.file("quillane.real/racoon.conf"), "pre_shared_key", "off");
+    ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
+    EXPECT_EQ(read_file(home_.file("quillane.real/racoon.conf")), golden("pre_shared_key-off.conf"));
 }
 
 TEST_F(RacoonConfTest, open_and_write_failures_give_minus_one) {
