@@ -26,14 +26,30 @@ grep -q 'host: pm_write returned 0' "$work/pm.out" || fail "profile not written"
 grep -q 'dialog shows group "sales" and a group password of 6 characters' "$work/pm.out" || fail "dialog load"
 grep -q s3cret "$profile" && fail "clear group password stored"
 
-"$racoon" --socket "$work/admin.sock" --max-conns 2 --log "$work/racoon.log" >"$work/racoon.out" &
-racoon_pid=$!
-for _ in $(seq 300); do grep -q listening "$work/racoon.out" 2>/dev/null && break; sleep 0.1; done
-grep -q listening "$work/racoon.out" || fail "daemon stand-in did not start"
+# Usage: start_daemon MAX_CONNS [DAEMON OPTIONS]
+start_daemon() {
+    max=$1
+    shift
+    rm -f "$work/racoon.out"
+    "$racoon" --socket "$work/admin.sock" --max-conns "$max" --log "$work/racoon.log" "$@" >"$work/racoon.out" &
+    racoon_pid=$!
+    for _ in $(seq 300); do grep -q listening "$work/racoon.out" 2>/dev/null && break; sleep 0.1; done
+    grep -q listening "$work/racoon.out" || fail "daemon stand-in did not start"
+}
+# Usage: connect OUTPUT
+connect() {
+    "$host" --plugin "$plugin" --profile "$profile" --user alice --password pw --server 192.0.2.1 \
+        --source 192.0.2.10 --racoon-socket "$work/admin.sock" --racoon-conf "$work/racoon.conf" \
+        >"$1" || fail "main window run"
+}
+stop_daemon() {
+    kill "$racoon_pid" 2>/dev/null || true
+    wait "$racoon_pid" 2>/dev/null || true
+    racoon_pid=
+}
 
-"$host" --plugin "$plugin" --profile "$profile" --user alice --password pw --server 192.0.2.1 \
-    --source 192.0.2.10 --racoon-socket "$work/admin.sock" --racoon-conf "$work/racoon.conf" \
-    >"$work/host.out" || fail "main window run"
+start_daemon 2
+connect "$work/host.out"
 wait "$racoon_pid" || fail "daemon stand-in"
 racoon_pid=
 
@@ -44,4 +60,17 @@ grep -q 'host: racoon.conf hook returned 0' "$work/host.out" || fail "racoon.con
 grep -q 'host: unloaded, host frame restored' "$work/host.out" || fail "frame restore"
 grep -q 'second 10.8.0.5, third 192.0.2.1' "$work/racoon.log" || fail "daemon did not get the assigned address"
 grep -q '<username>alice</username>' "$profile" || fail "user name not stored"
+# A daemon answering every message with vendor data gets one SA replacement for the one request.
+start_daemon 0 --mode vendor-always
+connect "$work/always.out"
+stop_daemon
+[ "$(grep -c 'plug-in sent command 0x0306' "$work/always.out")" = 1 ] || fail "not one SA replacement: $(cat "$work/always.out")"
+
+# An error reply is reported and answered with nothing.
+start_daemon 0 --mode error
+connect "$work/error.out"
+stop_daemon
+grep -q 'Admin port has returned error' "$work/error.out" || fail "error reply not reported: $(cat "$work/error.out")"
+grep -q 'plug-in sent command 0x0306' "$work/error.out" && fail "SA replacement after an error reply"
+
 echo "host with daemon: ok"
