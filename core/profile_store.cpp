@@ -1,15 +1,9 @@
 // Vendor profiles: one small XML file per connection below ~/.quillane/vendorprofiles/.
 #include "core/profile_store.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include <libxml/parser.h>
@@ -18,7 +12,7 @@
 #include "core/codec.h"
 #include "core/fixed_field.h"
 #include "core/handles.h"
-#include "core/secure_wipe.h"
+#include "core/profile_store_file.h"
 #include "core/user_home.h"
 
 namespace {
@@ -43,9 +37,20 @@ xmlNode *vendor_root(xmlDoc *doc) noexcept {
     return root;
 }
 
-tessa::XmlDocPtr parse_profile(const char *path) noexcept {
-    if (path == nullptr || *path == '\0') return nullptr;
-    return tessa::XmlDocPtr(xmlReadFile(path, nullptr, kParseOptions));
+// The profile at path, opened without following a link on the way or at the end and without
+// blocking, then parsed from that descriptor: only a regular file is read.
+struct OpenedProfile {
+    tessa::profile::Location location;
+    struct stat status {};
+    tessa::XmlDocPtr doc;
+};
+
+bool parse_profile(const char *path, OpenedProfile &out) noexcept {
+    if (!tessa::profile::open_location(path, out.location)) return false;
+    const tessa::UniqueFd fd = tessa::profile::open_regular(out.location, out.status);
+    if (!fd.valid()) return false;
+    out.doc.reset(xmlReadFd(fd.get(), nullptr, nullptr, kParseOptions));
+    return out.doc != nullptr;
 }
 
 // Releases the library's process-wide state, as after every successful read or update.
@@ -54,18 +59,7 @@ void release_xml_globals() noexcept {
     xmlCleanupParser();
 }
 
-// ---- saving: a temporary file beside the profile, then rename over it ----
-
-bool write_all(int fd, const unsigned char *data, std::size_t size) noexcept {
-    while (size != 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+// ---- saving ----
 
 // The bytes xmlSaveFormatFile(path, doc, 1) would write, produced in memory.
 tessa::XmlCharPtr format_document(xmlDoc *doc, std::size_t &size) noexcept {
@@ -78,52 +72,17 @@ tessa::XmlCharPtr format_document(xmlDoc *doc, std::size_t &size) noexcept {
     return owned;
 }
 
-// The old profile stays as it was until the new one is complete on disk; rename replaces a link at
-// the path instead of following it, and the temporary file is created with mode 0600.
-bool save_document(const char *path, xmlDoc *doc) noexcept {
-    if (path == nullptr || *path == '\0') return false;
+bool save_document(const tessa::profile::Location &at, xmlDoc *doc, tessa::profile::Owner owner) noexcept {
     std::size_t size = 0;
     const tessa::XmlCharPtr text = format_document(doc, size);
     if (!text) return false;
-
-    // The temporary name is the profile's own with a suffix, its name cut so that the whole
-    // still fits a directory entry: a profile name of any legal length can be saved.
-    constexpr char kSuffix[] = ".XXXXXX";
-    constexpr std::size_t kMaxEntry = NAME_MAX;
-    const std::size_t pathLength = std::strlen(path);
-    const char *slash = std::strrchr(path, '/');
-    const std::size_t baseStart = slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
-    const std::size_t baseLength = std::min(pathLength - baseStart, kMaxEntry - (sizeof kSuffix - 1));
-    const std::size_t tempLength = baseStart + baseLength;
-    tessa::MallocPtr<char> temp(static_cast<char *>(std::malloc(tempLength + sizeof kSuffix)));
-    if (!temp) return false;
-    std::memcpy(temp.get(), path, tempLength);
-    std::memcpy(temp.get() + tempLength, kSuffix, sizeof kSuffix);
-
-    tessa::UniqueFd fd(::mkostemp(temp.get(), O_CLOEXEC));
-    if (!fd.valid()) return false;
-    const bool written = ::fchmod(fd.get(), S_IRUSR | S_IWUSR) == 0 &&
-                         write_all(fd.get(), text.get(), size) && ::fsync(fd.get()) == 0;
-    const bool closed = ::close(fd.release()) == 0;
-    if (!written || !closed || std::rename(temp.get(), path) != 0) {
-        ::unlink(temp.get());
-        return false;
-    }
-    return true;
+    return tessa::profile::replace_file(at, text.get(), size, owner);
 }
 
 // ---- writing from scratch ----
 
-// What an XML 1.0 document can hold: UTF-8 without control characters other than tab and line
-// ends. libxml2 saves anything else as an empty or altered element and still reports success.
-bool storable_text(const char *text) noexcept {
-    if (text == nullptr) return true;
-    for (const char *c = text; *c != '\0'; ++c) {
-        const unsigned char byte = static_cast<unsigned char>(*c);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return false;
-    }
-    return xmlCheckUTF8(xml_text(text)) != 0;
-}
+// A null text is no text and so storable: an absent gateway address.
+bool storable_text(const char *text) noexcept { return text == nullptr || tessa::profile::storable_text(text); }
 
 bool group_name_acceptable(const char *groupName) noexcept {
     return groupName != nullptr && *groupName != '\0' && std::strchr(groupName, ' ') == nullptr &&
@@ -164,8 +123,10 @@ int rewrite_profile(const char *path, const char *groupName, const char *groupPa
 
     tessa::XmlDocPtr doc = new_profile_document(groupName, encoded, gatewayIp);
     if (!doc) return -1;
+    tessa::profile::Location location;
+    if (!tessa::profile::open_location(path, location)) return -1;
     xmlKeepBlanksDefault(0);
-    return save_document(path, doc.get()) ? 0 : -1;
+    return save_document(location, doc.get(), tessa::profile::owner_for(location)) ? 0 : -1;
 }
 
 // ---- reading ----
@@ -194,19 +155,19 @@ void take_known_elements(const xmlNode *root, const tessa::profile::Fields &fiel
 }
 
 int read_profile(const char *path, const tessa::profile::Fields &fields) noexcept {
-    tessa::XmlDocPtr doc = parse_profile(path);
-    if (!doc) {
+    OpenedProfile profile;
+    if (!parse_profile(path, profile)) {
         show_error_message("Could not XML parse the profile");
         return -1;
     }
-    const xmlNode *root = vendor_root(doc.get());
+    const xmlNode *root = vendor_root(profile.doc.get());
     if (root == nullptr) {
         std::printf("Nortel plugin: Root element not found\n");
         show_error_message("Bad Profile!");
         return -1;
     }
     take_known_elements(root, fields);
-    doc.reset();
+    profile.doc.reset();
     release_xml_globals();
     return 0;
 }
@@ -239,12 +200,12 @@ bool store_user_name(xmlNode *root, const char *userName) noexcept {
 }
 
 int update_user(const char *path, const char *userName) noexcept {
-    tessa::XmlDocPtr doc = parse_profile(path);
-    if (!doc) {
+    OpenedProfile profile;
+    if (!parse_profile(path, profile)) {
         show_error_message("Could not parse the XML profile");
         return -1;
     }
-    xmlNode *root = vendor_root(doc.get());
+    xmlNode *root = vendor_root(profile.doc.get());
     if (root == nullptr) {
         std::printf("nortel plugin .. root element not found\n");
         show_error_message("Bad Profile !!");
@@ -253,9 +214,9 @@ int update_user(const char *path, const char *userName) noexcept {
     bool saved = false;
     if (userName != nullptr && storable_text(userName) && store_user_name(root, userName)) {
         xmlKeepBlanksDefault(0);
-        saved = save_document(path, doc.get());
+        saved = save_document(profile.location, profile.doc.get(), tessa::profile::owner_of(profile.status));
     }
-    doc.reset();
+    profile.doc.reset();
     release_xml_globals();
     return saved ? 0 : -1;
 }
@@ -286,7 +247,8 @@ namespace tessa::profile {
 int read(const char *path, const Fields &fields) noexcept { return read_profile(path, fields); }
 
 bool name_is_safe(std::string_view profileName) noexcept {
-    return profileName.find('/') == std::string_view::npos && profileName != "." && profileName != "..";
+    return profileName.find('/') == std::string_view::npos && profileName != "." && profileName != ".." &&
+           !is_temporary_name(profileName);
 }
 
 }  // namespace tessa::profile

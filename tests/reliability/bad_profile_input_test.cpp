@@ -207,27 +207,45 @@ TEST(BadProfileInput, user_update_round_trip) {
     }
 }
 
-// A link at the profile's path is replaced, never followed: the file it points at stays as it was.
+// A link at the profile's path is never followed: a rewrite replaces it, a read or an update
+// fails with its message and leaves it, and the file it points at stays as it was.
 TEST(BadProfileInput, symbolic_link_at_the_profile_path) {
+    enum class Operation { Rewrite, Update, Read };
+    const struct {
+        const char *name;
+        Operation operation;
+        int result;
+        const char *message;
+        bool replaced;  // a regular file of mode 0600 at the path afterwards, else still the link
+    } rows[] = {
+        {"rewrite", Operation::Rewrite, 0, "", true},
+        {"update", Operation::Update, -1, "Could not parse the XML profile", false},
+        {"read", Operation::Read, -1, "Could not XML parse the profile", false},
+    };
     TempHome home;
     const std::string path = home.profile("office");
     const std::string target = home.file("precious");
-    write_file(target, "precious bytes\n");
-    for (const char *operation : {"rewrite", "update"}) {
-        SCOPED_TRACE(operation);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
         std::remove(path.c_str());
-        if (std::string(operation) == "update") write_file(target, profile_with("office"));
+        write_file(target, profile_with("office"));
         ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
-        const std::string before = read_file(target);
-        const int result = std::string(operation) == "rewrite"
+        GuardedField<128> group("before"), password, user;
+        tessa::test::CaptureFd err(2);
+        const int result = row.operation == Operation::Rewrite
                                ? nortel_rewrite_profile(path.c_str(), "office", "pw", nullptr)
-                               : nortel_profile_update_user(path.c_str(), "bob");
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(read_file(target), before) << "the link was followed";
+                           : row.operation == Operation::Update
+                               ? nortel_profile_update_user(path.c_str(), "bob")
+                               : nortel_read_profile(path.c_str(), group.field, password.field, user.field);
+        EXPECT_TRUE(ends_with(err.finish(), row.message));
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(read_file(target), profile_with("office")) << "the link was followed";
         struct stat st{};
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(S_ISREG(st.st_mode), row.replaced);
+        if (row.replaced) EXPECT_EQ(st.st_mode & 0777, 0600u);
+        else EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (row.operation == Operation::Read) EXPECT_EQ(group.text(), "before");
     }
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// The profile's file, reached through its directory: the directory is opened once (no link below
+// the home followed on the way) and every open, create, rename and unlink is relative to it.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <climits>
+#include <cstddef>
+
+#include "core/handles.h"
+
+namespace tessa::profile {
+
+struct Location {
+    UniqueFd directory;
+    char name[NAME_MAX + 1] = {};  // the last component of the path
+};
+
+// Splits path into its directory and name and opens the directory. False (errno set) when the
+// directory cannot be reached or the name is no profile's: empty, "." or "..", too long, or a
+// temporary file of the store.
+bool open_location(const char *path, Location &out) noexcept;
+
+// The profile opened for reading: a regular file only, never through a link, and without
+// blocking, so a FIFO or a device at the path fails at once. st receives its status.
+UniqueFd open_regular(const Location &at, struct stat &st) noexcept;
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+};
+
+// Who a save must leave the profile to: the owner of the regular file there now, or the real user
+// when there is none (a new profile).
+Owner owner_for(const Location &at) noexcept;
+Owner owner_of(const struct stat &st) noexcept;
+
+// Replaces the profile with data, mode 0600, given to owner where the process may do that. The
+// old profile stays until the new one is complete on disk; a save killed half-way leaves at most
+// a temporary file that no listing takes for a profile and that the next save removes.
+bool replace_file(const Location &at, const unsigned char *data, std::size_t size, Owner owner) noexcept;
+
+}  // namespace tessa::profile
