@@ -1,0 +1,33 @@
+#!/bin/sh
+# Links between the documents resolve: the file exists and, for "file.md#anchor", one of its
+# headings makes that anchor (lower case, punctuation dropped, blanks as hyphens).
+# Usage: check_links.sh SOURCE_DIR
+set -eu
+src=$1
+failures=0
+links=0
+
+anchors_of() {
+    sed -n 's/^#\{1,6\} \(.*\)$/\1/p' "$1" | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 _-]//g; s/ /-/g'
+}
+
+for doc in "$src"/README.md "$src"/docs/*.md; do
+    dir=$(dirname "$doc")
+    for target in $(grep -oE '\]\([^) ]+\)' "$doc" | sed 's/^](//; s/)$//' | grep -vE '^[a-z]+:'); do
+        links=$((links + 1))
+        file=${target%%#*}
+        anchor=""
+        case $target in *'#'*) anchor=${target#*#} ;; esac
+        [ -n "$file" ] && path=$dir/$file || path=$doc
+        if [ ! -e "$path" ]; then
+            echo "FAIL: ${doc#"$src"/}: link to a missing file: $target"
+            failures=$((failures + 1))
+        elif [ -n "$anchor" ] && ! anchors_of "$path" | grep -qx -- "$anchor"; then
+            echo "FAIL: ${doc#"$src"/}: no heading for the anchor: $target"
+            failures=$((failures + 1))
+        fi
+    done
+done
+
+echo "$links links checked, $failures failed"
+[ $failures -eq 0 ]
