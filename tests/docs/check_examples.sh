@@ -79,5 +79,99 @@ for want in 'group name +office' 'group password +0772223eddba734de7' 'user name
 done
 if [ -z "${scripted_failed:-}" ]; then echo "ok: scripted input example"; passed=$((passed + 1)); fi
 
+# ---- The deployer's pages, in a home set up as docs/deploying.md says ----
+tools=$build/tools/tessa_profile
+cli=$build/host/cli/quillane-cli
+racoon=$build/host/racoon/tessa-racoon
+home=$work/deployed
+mkdir -m 700 "$home"
+printf 'tessauser:x:%s:%s:Tessa:%s:/bin/sh\n' "$(id -u)" "$(id -g)" "$home" > "$NSS_WRAPPER_PASSWD"
+setup=$(grep -o 'install -d -m 700 ~/.quillane[^`]*' "$src/docs/deploying.md" | head -n 1)
+HOME=$home sh -c "$setup"
+printf 'grouppw\n' | "$tools/tessa-profile" create office --group office --gateway 192.0.2.10 --password-stdin > /dev/null
+
+# A block of "$ command" lines, each followed by its output: every command runs in the home (shown
+# as /home/alice), with build/native standing for this build.
+session() {  # DOC NAME
+    example "$1" "$2" > "$work/session.expected"
+    : > "$work/session.actual"
+    grep '^\$ ' "$work/session.expected" | while IFS= read -r line; do
+        printf '%s\n' "$line" >> "$work/session.actual"
+        command=$(printf '%s\n' "${line#\$ }" | sed "s|build/native|$build|g")
+        (cd "$home" && HOME=$home PATH="$tools:$PATH" sh -c "$command" < /dev/null 2>&1) |
+            sed "s|$home|/home/alice|g" >> "$work/session.actual"
+    done
+    compare "${1##*/} $2" "$work/session.expected" "$work/session.actual"
+}
+
+session "$src/docs/codec-settings.md" phrase-cache
+session "$src/docs/codec-settings.md" phrase-known-answer
+
+# Written by a build whose phrases were OTHERKEYPHRA and OTHERIVPHRAS, group password grouppw.
+printf '%s\n' '<?xml version="1.0"?>' '<vendor vendorname="nortel">' '  <groupname>office</groupname>' \
+    '  <gatewayip>192.0.2.10</gatewayip>' '  <grouppasswd>0769c698faf6eb94ba</grouppasswd>' '</vendor>' \
+    > "$home/.quillane/vendorprofiles/site"
+chmod 600 "$home/.quillane/vendorprofiles/site"
+session "$src/docs/codec-settings.md" other-phrases-check
+rm "$home/.quillane/vendorprofiles/site"
+
+# The stand-in host checking a profile only reads it: no racoon.conf, the profile unchanged.
+example "$src/docs/deploying.md" profile-dry-run | sed -e "s|build/native/|$build/|g" \
+    -e "s|/usr/lib/quillane/plugins/|$build/cli/|g" > "$work/dry-run.sh"
+cp "$home/.quillane/vendorprofiles/office" "$work/office.before"
+if ! printf '\nuserpw\n' | sh "$work/dry-run.sh" > "$work/dry-run.out" 2>&1 ||
+   ! grep -Eq 'group name +office' "$work/dry-run.out" || [ -e "$home/.quillane/racoon.conf" ] ||
+   ! cmp -s "$work/office.before" "$home/.quillane/vendorprofiles/office"; then
+    echo "FAIL: the profile dry run of docs/deploying.md did more than read the profile:"
+    cat "$work/dry-run.out"
+    failures=$((failures + 1))
+else
+    echo "ok: profile dry run"
+    passed=$((passed + 1))
+fi
+
+# One connection through the daemon stand-in: the verbose lines, and the modes that the connect
+# script sees while the exchange runs.
+"$racoon" --socket "$work/admin.sock" > "$work/racoon.out" 2>&1 &
+racoon_pid=$!
+trap 'kill $racoon_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+tries=0
+until grep -q 'listening on' "$work/racoon.out" 2>/dev/null || [ $tries -gt 100 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+done
+script="echo '(output of the connect script)'; cd $home/.quillane && LC_ALL=C stat -c '%A %n' . * vendorprofiles/* > $work/modes"
+"$cli" --auth 1 --gateway 192.0.2.1 --source 192.0.2.10 --admin-socket "$work/admin.sock" --verbose \
+    --steps init,conf,event --script "$script" > "$work/connection.out" 2>&1 || true
+kill $racoon_pid 2>/dev/null || true
+example "$src/docs/troubleshooting.md" verbose-exchange > "$work/expected"
+# The stand-in host's own lines go; the plug-in's stay.
+grep -v -e '^quillane-cli:' -e '^\[' -e '^assigned:' -e '^$' "$work/connection.out" > "$work/actual" || true
+compare "verbose output" "$work/expected" "$work/actual"
+example "$src/docs/files.md" quillane-modes > "$work/expected"
+touch "$work/modes"
+compare "modes of a user's files" "$work/expected" "$work/modes"
+
+# Removing a cmake --install with the commands of docs/deploying.md leaves none of our files.
+# The manifest of a real install from this build directory is kept and put back.
+manifest=$build/install_manifest.txt
+[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest.saved"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix/usr" > /dev/null
+example "$src/docs/deploying.md" uninstall-manifest | sed -e "s|build/native/|$build/|g" \
+    -e "s| /usr/| $prefix/usr/|g" > "$work/uninstall.sh"
+sh "$work/uninstall.sh"
+if [ -e "$work/manifest.saved" ]; then mv "$work/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+# Only the system's own directories may stay.
+left=$(cd "$prefix" && { find . ! -type d; find . -type d | grep -vxE '\.|\./usr(/bin|/lib|/share(/doc|/man(/man1)?)?)?'; } || true)
+if [ -n "$left" ]; then
+    echo "FAIL: removing the install as docs/deploying.md says leaves:"
+    printf '%s\n' "$left"
+    failures=$((failures + 1))
+else
+    echo "ok: removing a cmake --install"
+    passed=$((passed + 1))
+fi
+
 echo "$passed passed, $failures failed"
 [ $failures -eq 0 ]
