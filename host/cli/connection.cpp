@@ -57,7 +57,9 @@ HostProposalRecord proposal_record(const HostOptions &o) {
 bool step_init(const PluginApi &api, const HostOptions &o, CliPluginRecord *&record) {
     char dir[64] = "";
     api.libPath(dir);
-    std::printf("quillane-cli: plug-in %s (plug-in directory %.63s)\n", o.pluginPath.c_str(), dir);
+    // The directory the plug-in names, not where this stand-in loaded it from.
+    std::printf("quillane-cli: plug-in %s (plug-in directory it reports to the host: %.63s)\n",
+                o.pluginPath.c_str(), dir);
     const CliPluginRecord host = host_record(o);
     const int rc = api.init(&host, &record);
     std::printf("[init] nortel_cli_plugin_init: %d\n", rc);

@@ -17,6 +17,7 @@ TEST(Demo, RunsTheWholeConnectionWithoutInput) {
     const char *inOrder[] = {
         "decode check: nortel_decode gives the group password back: yes",
         "tessa-racoon: listening on",
+        "(plug-in directory it reports to the host: /usr/lib/quillane/plugins)",
         "racoon.conf: ",
         "   exchange_mode aggressive;",
         "credential block:",
