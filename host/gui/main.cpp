@@ -1,5 +1,6 @@
 // tessa-gui-host: the stand-in for the host GUI. Loads libtessapane.so with GModule and calls its
 // hooks as the host would, either scripted from the command line or from buttons a person clicks.
+// A scripted run closes the plug-in's message dialogs itself and prints what they said.
 #include <arpa/inet.h>
 #include <gmodule.h>
 
@@ -12,6 +13,7 @@
 #include "core/fixed_field.h"
 #include "core/norteladmin.h"
 #include "host/gui/admin_link.h"
+#include "host/gui/dialog_answerer.h"
 #include "host/gui/host_state.h"
 #include "host/gui/host_windows.h"
 #include "host/gui/plugin_frames.h"
@@ -267,6 +269,7 @@ int main(int argc, char **argv) {
     pmPluginActive = opts.profileDialog ? 1 : 0;
     windows = tessa::host::build_host_windows();
     if (!pmPluginActive && !opts.interactive) gtk_widget_hide(windows.profileDialog);
+    if (!opts.interactive) tessa::host::answer_message_dialogs();
 
     GModule *module = g_module_open(opts.plugin, G_MODULE_BIND_LOCAL);
     if (!module) {

@@ -1,7 +1,17 @@
-# The project's scripts as a person runs them: the set-up profiles against a stand-in package
-# manager.
+# The project's scripts and the GUI stand-in as a person runs them: the set-up profiles against a
+# stand-in package manager, and scripted GUI runs that never wait for a click.
 foreach(part setup_profiles)
   tessa_test_environment(env e2e_${part})
   add_test(NAME e2e_${part} COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/${part}.sh ${PROJECT_SOURCE_DIR})
   set_tests_properties(e2e_${part} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120 LABELS e2e)
 endforeach()
+
+if(TARGET tessa_gui_host_program)
+  tessa_test_environment(env e2e_gui_host_no_click)
+  list(APPEND env "NSS_WRAPPER_DISABLE_DEEPBIND=1")
+  tessa_xvfb_run(xvfb)
+  add_test(NAME e2e_gui_host_no_click
+    COMMAND ${xvfb} sh ${CMAKE_CURRENT_SOURCE_DIR}/gui_host_no_click.sh
+      $<TARGET_FILE:tessa_gui_host_program> $<TARGET_FILE:tessapane>)
+  set_tests_properties(e2e_gui_host_no_click PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300 LABELS "gui;e2e")
+endif()
