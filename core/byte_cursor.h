@@ -1,6 +1,7 @@
 #pragma once
 // Cursors over untrusted and outgoing bytes. A reader checks the remaining length before every
-// step and stays put on failure; a writer never goes past the capacity fixed at creation.
+// step and stays put on failure; a writer never goes past the capacity fixed at creation, and
+// once one put has failed it refuses every later one, so a run of puts is checked once at the end.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,13 @@ public:
         pos_ += n;
         return true;
     }
+    // The next n bytes as text, without copying: the view points into the reader's data.
+    bool get_text(std::size_t n, std::string_view &out) noexcept {
+        if (n > remaining()) return false;
+        out = std::string_view(reinterpret_cast<const char *>(data_ + pos_), n);
+        pos_ += n;
+        return true;
+    }
     // Text up to its NUL or the end of the data, whichever comes first; the NUL is consumed.
     std::string_view get_text_until_nul() noexcept {
         const unsigned char *start = data_ + pos_;
@@ -53,9 +61,11 @@ public:
 
     std::size_t size() const noexcept { return pos_; }
     std::size_t remaining() const noexcept { return capacity_ - pos_; }
+    // False once any put has failed; a failed put writes nothing and does not move the cursor.
+    bool ok() const noexcept { return !failed_; }
 
     bool put_raw(const void *src, std::size_t n) noexcept {
-        if (n > remaining()) return false;
+        if (failed_ || n > remaining()) return fail();
         if (n != 0) std::memcpy(data_ + pos_, src, n);
         pos_ += n;
         return true;
@@ -66,15 +76,21 @@ public:
     bool put_text(std::string_view s) noexcept { return put_raw(s.data(), s.size()); }
     // Writes at an absolute offset without moving the cursor; the offset must be within capacity.
     bool put_at(std::size_t offset, const void *src, std::size_t n) noexcept {
-        if (offset > capacity_ || n > capacity_ - offset) return false;
-        std::memcpy(data_ + offset, src, n);
+        if (failed_ || offset > capacity_ || n > capacity_ - offset) return fail();
+        if (n != 0) std::memcpy(data_ + offset, src, n);
         return true;
     }
 
 private:
+    bool fail() noexcept {
+        failed_ = true;
+        return false;
+    }
+
     unsigned char *data_;
     std::size_t capacity_;
     std::size_t pos_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace tessa

@@ -18,6 +18,10 @@ extern "C" void __assert_fail(const char *assertion, const char *file, unsigned 
 #define TESSA_REQUIRE(expr) \
     ((expr) ? static_cast<void>(0) : __assert_fail(#expr, __FILE__, __LINE__, __func__))
 
+// Every put below lands inside a layout of fixed size, so a writer that failed is a fault of this
+// file, not of any input: TESSA_REQUIRE(w.ok()) stops the same way instead of handing out a short
+// message.
+
 namespace {
 
 constexpr char kVendorName[] = "nortel";
@@ -55,6 +59,7 @@ extern "C" TESSA_EXPORT int nortel_get_vendor_private_data(unsigned char *out, i
     w.put_text(kVendorName);
     w.put_u32(4);
     w.put_u32(1);
+    TESSA_REQUIRE(w.ok());
     *outLen = static_cast<int>(w.size());
     return 0;
 }
@@ -70,6 +75,7 @@ extern "C" TESSA_EXPORT int nortel_admin_replace_sainfo(unsigned char *out, int 
     put_single_identity(w, 2 * kSaIdentitySize, second);
     put_whole_range_identity(w, 3 * kSaIdentitySize);
     put_address_area(w, 4 * kSaIdentitySize, third);
+    TESSA_REQUIRE(w.ok());
     *outLen = static_cast<int>(tessa::admin::kSaInfoPayloadSize);
     return 0;
 }
@@ -97,6 +103,7 @@ int construct_message(unsigned char *buffer, uint16_t command, uint32_t first, u
     }
     const uint16_t length = static_cast<uint16_t>(payloadLength + kHeaderSize);
     header.put_at(offsetof(AdminPortHeader, msgLength), &length, sizeof length);
+    TESSA_REQUIRE(header.ok());
     return length;
 }
 

@@ -1,10 +1,13 @@
-// Admin-port requests byte for byte, the payload writers' null-pointer stop, byte_dump.
+// Admin-port requests byte for byte, the payload writers' null-pointer stop, byte_dump, and the
+// writer the requests are built with.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "core/byte_cursor.h"
 #include "core/norteladmin.h"
 #include "tests/support/child_process.h"
 
@@ -117,6 +120,63 @@ TEST(ByteDump, prints_count_bytes_as_upper_case_hex) {
         std::fflush(stdout);
         EXPECT_EQ(out.finish(), row.expected);
     }
+}
+
+TEST(ByteWriter, put_at_fits_up_to_the_capacity_and_no_further) {
+    const struct {
+        const char *name;
+        std::size_t offset, n;
+        bool fits;
+    } rows[] = {
+        {"exact", 4, 4, true},
+        {"one_over", 5, 4, false},
+        {"empty_at_end", 8, 0, true},
+        {"offset_past_end", 9, 0, false},
+        {"giant_length", 1, SIZE_MAX, false},
+        {"giant_offset", SIZE_MAX, 1, false},
+    };
+    const unsigned char source[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        unsigned char buffer[12];
+        std::memset(buffer, 0xAA, sizeof buffer);
+        tessa::ByteWriter w(buffer, 8);
+        EXPECT_EQ(w.put_at(row.offset, source, row.n), row.fits);
+        EXPECT_EQ(w.ok(), row.fits);
+        for (std::size_t i = 0; i < sizeof buffer; ++i) {
+            const bool written = row.fits && i >= row.offset && i < row.offset + row.n;
+            ASSERT_EQ(buffer[i], written ? source[i - row.offset] : 0xAA) << "byte " << i;
+        }
+    }
+}
+
+TEST(ByteWriter, a_failed_put_fails_every_later_one) {
+    unsigned char buffer[8];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    tessa::ByteWriter w(buffer, 6);
+    ASSERT_TRUE(w.put_u16(0x0201));
+    ASSERT_TRUE(w.ok());
+    EXPECT_FALSE(w.put_u32(1) && w.put_u8(2));  // one over: 2 + 4 + 1 > 6
+    EXPECT_FALSE(w.ok());
+    EXPECT_EQ(w.size(), 6u);
+
+    // Each of these would fit on its own.
+    EXPECT_FALSE(w.put_text(""));
+    EXPECT_FALSE(w.put_at(0, "x", 1));
+    EXPECT_FALSE(w.ok());
+    EXPECT_EQ(w.size(), 6u);
+    const unsigned char expected[8] = {0x01, 0x02, 0x01, 0x00, 0x00, 0x00, 0xAA, 0xAA};
+    EXPECT_EQ(0, std::memcmp(buffer, expected, sizeof expected));
+}
+
+TEST(ByteWriter, a_put_that_does_not_fit_writes_nothing) {
+    unsigned char buffer[4];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    tessa::ByteWriter w(buffer, 3);
+    EXPECT_FALSE(w.put_u32(0));
+    EXPECT_FALSE(w.ok());
+    EXPECT_EQ(w.size(), 0u);
+    for (unsigned char b : buffer) EXPECT_EQ(b, 0xAA);
 }
 
 }  // namespace
