@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,6 +211,37 @@ TEST_F(ProfileStore, NamesUpToTheLongestEntryCanBeSavedAndUpdated) {
     }
 }
 
+// A killed save may leave its temporary file; the next save of that profile removes it, but only
+// one whose writer is gone (a live writer holds a lock on its file) and nothing else.
+TEST_F(ProfileStore, SaveRemovesOnlyStaleTemporariesOfItsOwnProfile) {
+    ASSERT_EQ(write(), 0);
+    const std::string stale = ".office.tmp-AAAAAA";
+    const std::string inUse = ".office.tmp-BBBBBB";
+    const std::string otherProfile = ".other.tmp-CCCCCC";
+    const std::string link = ".office.tmp-DDDDDD";
+    const std::string notHidden = "office.tmp-EEEEEE";
+    for (const std::string &name : {stale, inUse, otherProfile, notHidden}) write_file(dir() + "/" + name, "leftover");
+    ASSERT_EQ(::symlink(path().c_str(), (dir() + "/" + link).c_str()), 0);
+    const int held = ::open((dir() + "/" + inUse).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    for (const char *operation : {"update", "rewrite"}) {
+        SCOPED_TRACE(operation);
+        write_file(dir() + "/" + stale, "leftover");
+        ASSERT_EQ(std::string(operation) == "update" ? update(path(), "bob").result : write(), 0);
+        EXPECT_EQ(entries(dir()), (std::set<std::string>{"office", inUse, otherProfile, link, notHidden}));
+    }
+    ::close(held);
+    for (const std::string &name : {stale, inUse, otherProfile, link}) {
+        EXPECT_TRUE(tessa::profile::is_temporary_name(name)) << name;
+        EXPECT_FALSE(tessa::profile::name_is_safe(name)) << name;
+    }
+    for (const char *name : {"office.tmp-EEEEEE", ".office.tmp-AAAAA", ".office.tmp-AAAAAAA", ".office.tmp-AAA-AA",
+                             ".tmp-AAAAAA", "office"})
+        EXPECT_FALSE(tessa::profile::is_temporary_name(name)) << name;
+}
+
 TEST_F(ProfileStore, ProfilesAreCreatedOwnerOnly) {
     const mode_t saved = ::umask(0);
     EXPECT_EQ(write(), 0);
@@ -268,6 +301,116 @@ TEST_F(ProfileStore, FailedSaveInReadOnlyDirectory) {
     ::chmod(dir().c_str(), 0700);
     EXPECT_EQ(read_file(path()), before);
     EXPECT_EQ(entries(dir()), std::set<std::string>{"office"});
+}
+
+// libxml2 checks only the shape of UTF-8 and saves anything that is no XML character as an empty
+// element; each such text must be refused in every field, the old profile kept byte for byte.
+// Boundary code points on the good side are stored and come back exactly.
+TEST_F(ProfileStore, TextThatIsNoXmlCharacterIsRefusedInEveryField) {
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool storable;
+    } rows[] = {
+        {"overlong NUL (C0 80)", "\xC0\x80", false},
+        {"overlong slash (C1 AF)", "\xC1\xAF", false},
+        {"overlong three bytes (E0 80 AF)", "\xE0\x80\xAF", false},
+        {"overlong four bytes (F0 8F BF BF)", "\xF0\x8F\xBF\xBF", false},
+        {"above U+10FFFF (F4 90 80 80)", "\xF4\x90\x80\x80", false},
+        {"lead byte F5", "\xF5\x80\x80\x80", false},
+        {"surrogate U+D800 (ED A0 80)", "\xED\xA0\x80", false},
+        {"surrogate U+DFFF (ED BF BF)", "\xED\xBF\xBF", false},
+        {"U+FFFE", "\xEF\xBF\xBE", false},
+        {"U+FFFF", "\xEF\xBF\xBF", false},
+        {"cut sequence", "\xE2\x82", false},
+        {"lone continuation byte", "\x80", false},
+        {"control character", "\x1F", false},
+        {"U+0080", "\xC2\x80", true},
+        {"U+D7FF", "\xED\x9F\xBF", true},
+        {"U+E000", "\xEE\x80\x80", true},
+        {"U+FFFD", "\xEF\xBF\xBD", true},
+        {"U+10000", "\xF0\x90\x80\x80", true},
+        {"U+10FFFF", "\xF4\x8F\xBF\xBF", true},
+        {"carriage return", "\r", true},
+        {"delete", "\x7F", true},
+    };
+    for (const auto &row : rows) {
+        const std::string text = "a" + row.bytes + "b";
+        EXPECT_EQ(tessa::profile::storable_text(text), row.storable) << row.name;
+        for (const char *field : {"group name", "gateway", "user name"}) {
+            SCOPED_TRACE(std::string(row.name) + " in the " + field);
+            ASSERT_EQ(write("old", "oldpw", "192.0.2.1"), 0);
+            ASSERT_EQ(update(path(), "olduser").result, 0);
+            const std::string before = read_file(path());
+            const std::string f = field;
+            const int result = f == "group name" ? write(text.c_str(), "pw", "192.0.2.9")
+                               : f == "gateway"  ? write("grp", "pw", text.c_str())
+                                                 : update(path(), text.c_str()).result;
+            if (!row.storable) {
+                EXPECT_EQ(result, -1);
+                EXPECT_EQ(read_file(path()), before);
+                EXPECT_EQ(entries(dir()), std::set<std::string>{"office"});
+                continue;
+            }
+            EXPECT_EQ(result, 0);
+            const ReadResult r = read_cli(path());
+            EXPECT_EQ(r.groupName, f == "group name" ? text : f == "gateway" ? "grp" : "old");
+            EXPECT_EQ(r.userName, f == "user name" ? text : "keep-u");
+            if (f == "gateway") {
+                xmlDoc *doc = xmlReadFile(path().c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+                ASSERT_NE(doc, nullptr);
+                xmlNode *gateway = xmlDocGetRootElement(doc)->children->next;
+                ASSERT_STREQ(reinterpret_cast<const char *>(gateway->name), "gatewayip");
+                xmlChar *content = xmlNodeGetContent(gateway);
+                EXPECT_EQ(std::string(reinterpret_cast<char *>(content)), text);
+                xmlFree(content);
+                xmlFreeDoc(doc);
+            }
+        }
+    }
+}
+
+// A host with more rights than its user must not take the profile from the user: a save keeps the
+// owner and group of the profile it replaces, and a new profile belongs to the real user.
+TEST_F(ProfileStore, SavesKeepTheOwnerAndANewProfileBelongsToTheRealUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
+    ASSERT_EQ(write(), 0);
+    const struct {
+        const char *name;
+        uid_t uid;
+        gid_t gid;
+    } owners[] = {{"user and group", 4321, 4322}, {"group only", 0, 4323}};
+    for (const auto &owner : owners) {
+        SCOPED_TRACE(owner.name);
+        ASSERT_EQ(::chown(path().c_str(), owner.uid, owner.gid), 0);
+        for (const char *operation : {"update", "rewrite"}) {
+            SCOPED_TRACE(operation);
+            ASSERT_EQ(std::string(operation) == "update" ? update(path(), "bob").result : write(), 0);
+            struct stat st {};
+            ASSERT_EQ(::lstat(path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, owner.uid);
+            EXPECT_EQ(st.st_gid, owner.gid);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+    }
+
+    // A set-user-ID host: effective uid 0, the real user 4321 with group 4322.
+    ASSERT_EQ(::unlink(path().c_str()), 0);
+    const std::string homeDir = home.path();
+    const auto child = tessa::test::run_in_child([&] {
+        if (::setresgid(4322, 0, 0) != 0 || ::setresuid(4321, 0, 0) != 0) return 10;
+        tessa::test::TempHome::set_user_home(homeDir);  // the passwd entry of the real uid
+        const std::string location = nortel_get_profile_location("office");
+        if (nortel_rewrite_profile(location.c_str(), "grp", "secret", nullptr) != 0) return 11;
+        struct stat st {};
+        if (::lstat(location.c_str(), &st) != 0 || st.st_uid != 4321 || st.st_gid != 4322) return 1;
+        if (nortel_profile_update_user(location.c_str(), "bob") != 0) return 12;
+        if (::lstat(location.c_str(), &st) != 0 || st.st_uid != 4321 || st.st_gid != 4322) return 2;
+        return 0;
+    });
+    tessa::test::TempHome::set_user_home(homeDir);
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exitCode, 0) << "1: the new profile, 2: the updated one does not belong to the real user";
 }
 
 // ---- reading ----
