@@ -1,33 +1,44 @@
-// Credential block handed to the host: the gateway address, then four length-prefixed strings.
-// Length fields follow the previous string directly, so they are unaligned: stored by memcpy.
+// Credential block handed to the host, written through a writer sized to the block itself.
 #include "core/privdata.h"
 
 #include <cstddef>
-#include <cstring>
 
 namespace {
 
-unsigned char *put_length_prefixed(unsigned char *at, const char *text) noexcept {
-    const uint32_t length = text != nullptr ? static_cast<uint32_t>(std::strlen(text)) : 0;
-    std::memcpy(at, &length, sizeof length);
-    at += sizeof length;
-    if (length != 0) std::memcpy(at, text, length);
-    return at + length;
+std::string_view text_or_empty(const char *text) noexcept {
+    return text != nullptr ? std::string_view(text) : std::string_view();
+}
+
+std::size_t counted_length(const tessa::PrivDataFields &f) noexcept {
+    return sizeof f.gatewayAddr + 4 * sizeof(uint32_t) + f.groupName.size() + f.groupPasswd.size() +
+           f.userName.size() + f.userPasswd.size();
+}
+
+bool put_length_prefixed(tessa::ByteWriter &out, std::string_view text) noexcept {
+    return out.put_u32(static_cast<uint32_t>(text.size())) && out.put_text(text);
 }
 
 }  // namespace
+
+namespace tessa {
+
+bool put_privdata_block(ByteWriter &out, const PrivDataFields &fields) noexcept {
+    return out.put_raw(&fields.gatewayAddr, sizeof fields.gatewayAddr) &&  // already in network order
+           put_length_prefixed(out, fields.groupName) && put_length_prefixed(out, fields.groupPasswd) &&
+           put_length_prefixed(out, fields.userName) && put_length_prefixed(out, fields.userPasswd);
+}
+
+}  // namespace tessa
 
 extern "C" int build_privdata_block(unsigned char *buffer, uint32_t gatewayAddr, const char *groupName,
                                     const char *groupPasswd, const char *userName,
                                     const char *userPasswd) {
     if (buffer == nullptr) return 0;
-    unsigned char *at = buffer;
-    std::memcpy(at, &gatewayAddr, sizeof gatewayAddr);  // already in network byte order
-    at += sizeof gatewayAddr;
-    at = put_length_prefixed(at, groupName);
-    at = put_length_prefixed(at, groupPasswd);
-    at = put_length_prefixed(at, userName);
-    at = put_length_prefixed(at, userPasswd);
-    *at = '\0';  // written, not counted
-    return static_cast<int>(at - buffer);
+    const tessa::PrivDataFields fields{gatewayAddr, text_or_empty(groupName), text_or_empty(groupPasswd),
+                                       text_or_empty(userName), text_or_empty(userPasswd)};
+    const std::size_t length = counted_length(fields);
+    // The writer's room is the block and its NUL, which the caller guarantees, so no put can fail.
+    tessa::ByteWriter out(buffer, length + 1);
+    if (!put_privdata_block(out, fields) || !out.put_u8('\0')) return 0;  // written, not counted
+    return static_cast<int>(length);
 }
