@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -259,6 +261,32 @@ TEST_F(RacoonConf, LinkAtQuillaneDirectoryIsNotFollowed) {
     EXPECT_EQ(nortel_write_racoon_conf_for_reparse(nullptr, &rec), -1);
     EXPECT_EQ(out.finish(), "Could not open file\n");
     EXPECT_FALSE(tessa::test::file_exists(elsewhere + "/racoon.conf"));
+}
+
+TEST_F(RacoonConf, HomeIsTheRealUsersInAHostWithMoreRights) {
+    // A set-user-ID host runs with effective uid 0 for a user; the file and the certificate path
+    // belong in that user's home, not in root's.
+    if (::geteuid() != 0) GTEST_SKIP() << "taking another real uid needs root";
+    constexpr uid_t kUser = 4242;
+    const std::string userHome = home_.file("user");
+    ASSERT_EQ(::mkdir(userHome.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((userHome + "/.quillane").c_str(), 0700), 0);
+    const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
+    tessa::test::write_file(passwd + ".new", "root:x:0:0:root:" + home_.path() + ":/bin/sh\n" +
+                                                 "tessaother:x:" + std::to_string(kUser) + ":" +
+                                                 std::to_string(getgid()) + "::" + userHome + ":/bin/sh\n");
+    ASSERT_EQ(std::rename((passwd + ".new").c_str(), passwd.c_str()), 0);
+
+    const CliPluginRecord rec = record(1, false, 2, 0);
+    const auto child = tessa::test::run_in_child([&rec] {
+        if (::setresuid(kUser, 0, 0) != 0) return 99;
+        return nortel_write_racoon_conf_for_reparse(nullptr, &rec) == 0 ? 0 : 1;
+    });
+    TempHome::set_user_home(home_.path());
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(tessa::test::read_file(userHome + "/.quillane/racoon.conf"), golden("cert_main.conf", userHome));
+    EXPECT_FALSE(tessa::test::file_exists(conf()));
 }
 
 }  // namespace
