@@ -2,33 +2,18 @@
 
 #include <arpa/inet.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
-#include "core/byte_cursor.h"
+#include "core/privdata.h"
 
 namespace quillane {
 namespace {
 
-struct BlockFields {
-    uint32_t gateway = 0;
-    std::string_view groupName, groupPasswd, userName, userPasswd;
-};
-
-// One length-prefixed string; the view points into data.
-bool get_string(const unsigned char *data, tessa::ByteReader &in, std::string_view &out) {
-    uint32_t len = 0;
-    if (!in.get_u32(len) || len > in.remaining()) return false;
-    out = std::string_view(reinterpret_cast<const char *>(data) + in.position(), len);
-    return in.skip(len);
-}
-
-bool parse_block(const unsigned char *data, std::size_t length, BlockFields &out) {
+// The counted bytes must hold one block and nothing more.
+bool parse_block(const unsigned char *data, std::size_t length, tessa::PrivDataFields &out) {
     tessa::ByteReader in(data, length);
-    return in.get_raw(&out.gateway, sizeof out.gateway) && get_string(data, in, out.groupName) &&
-           get_string(data, in, out.groupPasswd) && get_string(data, in, out.userName) &&
-           get_string(data, in, out.userPasswd) && in.remaining() == 0;
+    return tessa::get_privdata_block(in, out) && in.remaining() == 0;
 }
 
 void print_text(const char *label, std::string_view text, const char *note = "") {
@@ -38,13 +23,13 @@ void print_text(const char *label, std::string_view text, const char *note = "")
 }  // namespace
 
 bool print_privdata_block(const unsigned char *data, std::size_t length) {
-    BlockFields f;
+    tessa::PrivDataFields f;
     if (!parse_block(data, length, f)) {
         std::printf("credential block: %zu bytes that do not form a block\n", length);
         return false;
     }
     in_addr gw{};
-    gw.s_addr = f.gateway;
+    gw.s_addr = f.gatewayAddr;
     char gateway[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &gw, gateway, sizeof gateway);
     std::printf("credential block:\n");

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_cursor.h"
 #include "core/codec.h"
 #include "core/handles.h"
+#include "core/privdata.h"
 #include "core/secure_wipe.h"
 
 namespace tessa::racoon {
@@ -25,13 +25,6 @@ bool read_whole_file(const std::string &path, std::vector<unsigned char> &out) {
     if (n > kMaxBlockSize) return false;
     out.resize(n);
     return true;
-}
-
-bool get_string(ByteReader &in, std::string &out) {
-    uint32_t len = 0;
-    if (!in.get_u32(len) || len > in.remaining()) return false;
-    out.assign(len, '\0');
-    return in.get_raw(out.data(), len);
 }
 
 // What the daemon learns from the group password, without showing the secret itself.
@@ -52,18 +45,18 @@ int decode_block_file(const std::string &path) {
         std::fprintf(stderr, "tessa-racoon: cannot read %s\n", path.c_str());
         return 1;
     }
+    WipeOnExit wipeBytes(bytes.data(), bytes.size());  // they hold the user password
+    // Bytes after the block (the builder's NUL) are allowed.
     ByteReader in(bytes.data(), bytes.size());
-    uint32_t gateway = 0;
-    std::string groupName, groupPasswd, userName, userPasswd;
-    const bool whole = in.get_u32(gateway) && get_string(in, groupName) && get_string(in, groupPasswd) &&
-                       get_string(in, userName) && get_string(in, userPasswd);
-    WipeOnExit wipeUser(userPasswd.data(), userPasswd.size());
-    if (!whole) {
+    PrivDataFields block;
+    if (!get_privdata_block(in, block)) {
         std::fprintf(stderr, "tessa-racoon: %s is not a whole credential block\n", path.c_str());
         return 1;
     }
+    // Printed as C strings, so a text stops at a NUL inside it.
+    const std::string groupName(block.groupName), groupPasswd(block.groupPasswd), userName(block.userName);
     in_addr a{};
-    a.s_addr = gateway;
+    a.s_addr = block.gatewayAddr;
     char dotted[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &a, dotted, sizeof dotted);
     std::printf("gateway: %s\n", dotted);
@@ -71,7 +64,7 @@ int decode_block_file(const std::string &path) {
     std::printf("group password (encoded): %s\n", groupPasswd.c_str());
     std::printf("group password: %s\n", describe_group_password(groupPasswd).c_str());
     std::printf("user name: %s\n", userName.c_str());
-    std::printf("user password: (masked, %zu characters)\n", userPasswd.size());
+    std::printf("user password: (masked, %zu characters)\n", block.userPasswd.size());
     std::fflush(stdout);
     return 0;
 }
