@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/tessaline.h"
+#include "core/privdata.h"
 
 namespace tessa::test {
 
@@ -52,23 +53,19 @@ struct DecodedBlock {
     std::string groupName, groupPassword, userName, userPassword;
 };
 
+// length counted bytes that hold exactly one block, followed by the builder's NUL.
 inline DecodedBlock decode_block(const unsigned char *block, int length) {
     DecodedBlock d;
     if (length < 20 || length > 529) return d;
-    std::size_t at = 0;
-    std::memcpy(&d.gatewayAddr, block, 4);
-    at = 4;
-    std::string *texts[] = {&d.groupName, &d.groupPassword, &d.userName, &d.userPassword};
-    for (std::string *text : texts) {
-        uint32_t n = 0;
-        if (at + 4 > static_cast<std::size_t>(length)) return d;
-        std::memcpy(&n, block + at, 4);
-        at += 4;
-        if (n > static_cast<std::size_t>(length) - at) return d;
-        text->assign(reinterpret_cast<const char *>(block + at), n);
-        at += n;
-    }
-    d.ok = at == static_cast<std::size_t>(length) && block[at] == '\0';
+    ByteReader in(block, static_cast<std::size_t>(length));
+    PrivDataFields f;
+    if (!get_privdata_block(in, f) || in.remaining() != 0) return d;
+    d.gatewayAddr = f.gatewayAddr;
+    d.groupName = f.groupName;
+    d.groupPassword = f.groupPasswd;
+    d.userName = f.userName;
+    d.userPassword = f.userPasswd;
+    d.ok = block[length] == '\0';
     return d;
 }
 

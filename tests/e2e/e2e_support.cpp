@@ -16,6 +16,7 @@
 
 #include "cli/tessaline.h"
 #include "core/codec_settings.h"
+#include "core/privdata.h"
 #include "tests/support/temp_home.h"
 
 namespace tessa::e2e {
@@ -27,21 +28,6 @@ std::vector<char *> exec_argv(const std::string &program, const std::vector<std:
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     return argv;
-}
-
-bool get_u32(const std::string &bytes, std::size_t &pos, uint32_t &out) {
-    if (bytes.size() - pos < sizeof out) return false;
-    std::memcpy(&out, bytes.data() + pos, sizeof out);
-    pos += sizeof out;
-    return true;
-}
-
-bool get_string(const std::string &bytes, std::size_t &pos, std::string &out) {
-    uint32_t len = 0;
-    if (!get_u32(bytes, pos, len) || len > bytes.size() - pos) return false;
-    out.assign(bytes, pos, len);
-    pos += len;
-    return true;
 }
 
 }  // namespace
@@ -115,10 +101,12 @@ RacoonDaemon::~RacoonDaemon() {
 std::string RacoonDaemon::log() const { return test::read_file(log_); }
 
 bool parse_block(const std::string &bytes, Block &out) {
-    std::size_t pos = 0;
-    return get_u32(bytes, pos, out.gateway) && get_string(bytes, pos, out.groupName) &&
-           get_string(bytes, pos, out.groupPasswd) && get_string(bytes, pos, out.userName) &&
-           get_string(bytes, pos, out.userPasswd) && pos == bytes.size();
+    ByteReader in(bytes.data(), bytes.size());
+    PrivDataFields f;
+    if (!get_privdata_block(in, f) || in.remaining() != 0) return false;
+    out = Block{f.gatewayAddr, std::string(f.groupName), std::string(f.groupPasswd), std::string(f.userName),
+                std::string(f.userPasswd)};
+    return true;
 }
 
 std::string decode_group_password(const std::string &codecText) {
