@@ -66,7 +66,7 @@ bool enter_resolver_namespace(const std::string &fixture) {
     }
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
     if (mount(fixture.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) return false;
-    sethostname("tessa", 5);
+    if (sethostname("tessa", 5) != 0) return false;
     unsetenv("LOCALDOMAIN");
     unsetenv("RES_OPTIONS");
     return true;
