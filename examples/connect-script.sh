@@ -1,32 +1,48 @@
 #!/bin/sh
-# Example connect script for the tessaline plug-in.
-#
-# The plug-in runs the host's connect script once the tunnel is up, with the settings the gateway
-# assigned in the environment:
-#   VPNGATEWAY            gateway address               10.0.0.1
-#   INTERNAL_IP4_ADDRESS  address assigned to this host  10.8.0.5
-#   route_netmask_1       netmask of the tunnel network 255.255.255.0
-#   foreign_option_1      "dhcp-option DNS <assigned server> <system servers before the tunnel>..."
-#   reason                "connect"
-#   domain_names          search names of the system, then the assigned domain, blank-separated
-#
-# By default it changes nothing and prints the commands it would run. Give --apply (or set
-# TESSA_APPLY=1) to run them. TESSA_IFACE names the interface for the address (default: the one
-# `ip route get` finds towards the gateway, else eth0); TESSA_RESOLV_CONF the resolver file to write
-# (default /etc/resolv.conf). Before the first change to it, --apply keeps a copy of the resolver file
-# as <file>.tessa-backup (an existing copy is kept); put it back by hand after the tunnel is down.
+# Example connect script for the tessaline plug-in: applies the settings the gateway assigned.
+# A dry run by default; --help tells what it does and what it reads.
 #
 # The values come from the gateway: each is checked before it is used, and none is ever passed
 # through eval or a shell.
 set -eu
 set -f  # the values are split into words below, never expanded as patterns
 
+usage() {
+    cat <<'USAGE'
+usage: connect-script.sh [--dry-run | --apply | --help]
+
+Applies the settings the gateway assigned, which the tessaline plug-in hands to the host's
+connect script in the environment once the tunnel is up:
+  VPNGATEWAY            gateway address                       192.0.2.10
+  INTERNAL_IP4_ADDRESS  address assigned to this host         10.8.0.5
+  route_netmask_1       netmask of the tunnel network         255.255.255.0
+  foreign_option_1      "dhcp-option DNS <assigned server> <servers the system had>..."
+  reason                "connect"
+  domain_names          search names of the system, then the assigned domain
+
+  --dry-run  print the commands it would run and change nothing (the default)
+  --apply    run them (or set TESSA_APPLY=1): the address with its netmask on the interface,
+             the route to the tunnel network, the name servers and search names
+  --help     show this text
+
+The name servers go to systemd-resolved (resolvectl) when it runs, else to resolvconf when it
+is installed, else into /etc/resolv.conf, of which --apply first keeps a copy as
+/etc/resolv.conf.tessa-backup (an existing copy is kept). Nothing is undone when the tunnel
+goes down: put the copy back, or run `resolvconf -d IFACE` or `resolvectl revert IFACE`.
+Settings (environment):
+  TESSA_IFACE        the interface (default: the one `ip route get` finds towards the
+                     gateway, else eth0)
+  TESSA_RESOLV_CONF  write this resolver file, whatever the system has (with its backup)
+USAGE
+}
+
 apply=${TESSA_APPLY:-0}
 for arg in "$@"; do
     case $arg in
         --apply) apply=1 ;;
         --dry-run) apply=0 ;;
-        *) echo "connect-script: unknown argument: $arg" >&2; exit 2 ;;
+        --help) usage; exit 0 ;;
+        *) echo "connect-script: unknown argument: $arg (try --help)" >&2; exit 2 ;;
     esac
 done
 
@@ -132,10 +148,23 @@ fi
 case $iface in *[!A-Za-z0-9_.:-]*|'') fail "not an interface name: '$iface'" ;; esac
 
 echo "tunnel up: gateway $gateway, address $address/$prefix on $iface"
-run ip address add "$address/32" dev "$iface"
+# "replace": a second run finds the address there and changes nothing.
+run ip address replace "$address/$prefix" dev "$iface"
 run ip route replace "$(network_of "$address" "$netmask")/$prefix" dev "$iface" src "$address"
 
-resolv=${TESSA_RESOLV_CONF:-/etc/resolv.conf}
+# Where the name servers go: a file asked for, else the system's resolver manager, else the file.
+resolver_manager() {
+    if [ -n "${TESSA_RESOLV_CONF:-}" ]; then
+        echo file
+    elif command -v resolvectl >/dev/null 2>&1 && resolvectl status >/dev/null 2>&1; then
+        echo resolvectl
+    elif command -v resolvconf >/dev/null 2>&1; then
+        echo resolvconf
+    else
+        echo file
+    fi
+}
+
 content=""
 [ -n "$search" ] && content="search${search}
 "
@@ -143,12 +172,31 @@ for server in $servers; do
     content="${content}nameserver $server
 "
 done
-if [ "$apply" = 1 ]; then
-    if [ -f "$resolv" ] && [ ! -e "$resolv.tessa-backup" ]; then
-        cp -p "$resolv" "$resolv.tessa-backup"
-    fi
-    printf '%s' "$content" > "$resolv"
-else
-    echo "would write $resolv:"
-    printf '%s' "$content" | sed 's/^/    /'
-fi
+
+# shellcheck disable=SC2086  # lists of checked words
+case $(resolver_manager) in
+    resolvectl)
+        run resolvectl dns "$iface" $servers
+        [ -z "$search" ] || run resolvectl domain "$iface" $search
+        ;;
+    resolvconf)
+        if [ "$apply" = 1 ]; then
+            printf '%s' "$content" | resolvconf -a "$iface"
+        else
+            echo "would run: resolvconf -a $iface, with:"
+            printf '%s' "$content" | sed 's/^/    /'
+        fi
+        ;;
+    file)
+        resolv=${TESSA_RESOLV_CONF:-/etc/resolv.conf}
+        if [ "$apply" = 1 ]; then
+            if [ -f "$resolv" ] && [ ! -e "$resolv.tessa-backup" ]; then
+                cp -p "$resolv" "$resolv.tessa-backup"
+            fi
+            printf '%s' "$content" > "$resolv"
+        else
+            echo "would write $resolv:"
+            printf '%s' "$content" | sed 's/^/    /'
+        fi
+        ;;
+esac
