@@ -7,6 +7,8 @@ tessa_add_gtest(tessa_profile_test
     ${CMAKE_CURRENT_LIST_DIR}/tessa_profile_workflow_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tessa_profile_refusal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tessa_profile_check_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tessa_profile_limits_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tessa_profile_directory_test.cpp
   LIBS util ${CMAKE_DL_LIBS}
   DEPENDS tessa-profile tessaline)
 target_compile_definitions(tessa_profile_test PRIVATE

@@ -99,14 +99,14 @@ TEST_F(DamagedProfile, ShowAndSetUserReportTheStoresReason) {
     write_bad(replaced(good_, "vendor", "Vendor"));
     const ToolResult shown = run_tool({"show", "bad"});
     EXPECT_EQ(shown.exitCode, 1);
-    EXPECT_EQ(shown.err, "tessa-profile: bad: Bad Profile!\n");
+    EXPECT_EQ(shown.err, "tessa-profile: profile \"bad\": Bad Profile!\n");
     EXPECT_EQ(shown.out, "");
     const ToolResult userSet = run_tool({"set-user", "bad", "alice"});
     EXPECT_EQ(userSet.exitCode, 1);
-    EXPECT_EQ(userSet.err, "tessa-profile: bad: Bad Profile !!\n");
+    EXPECT_EQ(userSet.err, "tessa-profile: profile \"bad\": Bad Profile !!\n");
     const ToolResult missing = run_tool({"check", "nope"});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find("no profile nope"), std::string::npos);
+    EXPECT_EQ(missing.err, "tessa-profile: no profile \"nope\"\n");
 }
 
 TEST_F(DamagedProfile, ShowMarksAnUndecodablePasswordOnReveal) {

@@ -68,11 +68,22 @@ TEST(TessaProfileRefusal, ExistingProfileIsKeptWithoutForce) {
 
 TEST(TessaProfileRefusal, NoProfileDirectoryOrNoHome) {
     {
+        // Every command that needs the directory gives the one hint, with the command that makes it.
         TempHome home(false);
-        const ToolResult r = run_tool({"create", "p", "--group", "g", "--password-stdin"}, "pw\n");
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
-        EXPECT_NE(run_tool({"list"}).exitCode, 0);
+        const std::string dir = home.file(".quillane/vendorprofiles");
+        const std::string hint =
+            "tessa-profile: the profile directory " + dir + " does not exist; create it with: mkdir -p -m 700 " + dir + "\n";
+        const std::vector<std::vector<std::string>> commands = {
+            {"create", "p", "--group", "g", "--password-stdin"}, {"list"}, {"check"}, {"check", "p"},
+            {"show", "p"}, {"set-user", "p", "alice"}};
+        for (const auto &args : commands) {
+            SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+            const ToolResult r = run_tool(args, "pw\n");
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, hint);
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_FALSE(file_exists(home.file(".quillane")));
     }
     TempHome home;
     TempHome::remove_user_entry();
@@ -136,7 +147,7 @@ TEST(TessaProfileRefusal, SetUserRefusals) {
     ASSERT_EQ(run_tool({"create", "p", "--group", "g", "--password-stdin"}, "pw\n").exitCode, 0);
     const std::string before = read_file(home.profile("p"));
     const std::vector<CreateCase> cases = {
-        {"missing profile", {"set-user", "nope", "alice"}, "", 1, "no profile nope"},
+        {"missing profile", {"set-user", "nope", "alice"}, "", 1, "no profile \"nope\""},
         {"refused name", {"set-user", "../p", "alice"}, "", 1, "refused profile name"},
         {"empty user", {"set-user", "p", ""}, "", 1, "user name is empty"},
         {"user over the plug-in's field", {"set-user", "p", std::string(128, 'u')}, "", 1, "longer than 127"},

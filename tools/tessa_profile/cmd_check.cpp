@@ -10,7 +10,6 @@
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/exit_status.h"
 #include "tools/tessa_profile/group_password.h"
-#include "tools/tessa_profile/messages.h"
 #include "tools/tessa_profile/profile_paths.h"
 #include "tools/tessa_profile/profile_view.h"
 
@@ -80,30 +79,26 @@ bool check_profile(const std::string &directory, const std::string &name) {
 }  // namespace
 
 int run_check(const Invocation &inv) {
-    const auto directory = profile_directory_or_report();
+    if (!inv.operands.empty() && !profile_name_acceptable_or_report(inv.operands[0])) return kExitFailed;
+    const auto directory = open_profile_directory_or_report();
     if (!directory) return kExitFailed;
     std::vector<std::string> names;
     if (!inv.operands.empty()) {
         const std::string &name = inv.operands[0];
-        const auto path = profile_path_or_report(name);
-        if (!path) return kExitFailed;
-        struct stat st {};
-        if (::lstat(path->c_str(), &st) != 0) {
-            report("no profile %s", name.c_str());
+        if (!profile_path_or_report(*directory, name) || !profile_exists_or_report(*directory, name))
             return kExitFailed;
-        }
         names.push_back(name);
     } else {
         auto listed = profile_names_or_report(*directory);
         if (!listed) return kExitFailed;
         names = std::move(*listed);
         if (names.empty()) {
-            std::printf("no profiles in %s\n", directory->c_str());
+            std::printf("no profiles in %s\n", directory->path.c_str());
             return kExitOk;
         }
     }
     bool allOk = true;
-    for (const std::string &name : names) allOk = check_profile(*directory, name) && allOk;
+    for (const std::string &name : names) allOk = check_profile(directory->path, name) && allOk;
     return allOk ? kExitOk : kExitFailed;
 }
 

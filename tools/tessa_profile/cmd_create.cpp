@@ -1,9 +1,11 @@
 // tessa-profile create: checks what the store would refuse first, so the user is told why.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/codec.h"
@@ -30,7 +32,11 @@ bool group_name_acceptable(const std::string &group) {
         return false;
     }
     if (group.find(' ') != std::string::npos) {
-        report("refused: the group name \"%s\" contains a space", group.c_str());
+        report("refused: the group name %s contains a space", quoted(group).c_str());
+        return false;
+    }
+    if (!tessa::profile::storable_text(group)) {
+        report("refused: the group name holds bytes that are not UTF-8 text a profile can store");
         return false;
     }
     if (group.size() > kMaxValueLength) {
@@ -40,27 +46,25 @@ bool group_name_acceptable(const std::string &group) {
     return true;
 }
 
-bool may_write_at(const std::string &path, const std::string &name, bool force) {
+bool gateway_acceptable(const std::optional<std::string> &gateway) {
+    if (!gateway || tessa::profile::storable_text(*gateway)) return true;
+    report("refused: the gateway address holds bytes that are not UTF-8 text a profile can store");
+    return false;
+}
+
+bool may_write_at(const ProfileDirectory &directory, const std::string &name, bool force) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
+    if (::fstatat(directory.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (force) return true;
-        report("profile %s exists; --force replaces it", name.c_str());
+        report("profile %s exists; --force replaces it", quoted(name).c_str());
         return false;
     }
     if (errno != ENOENT) {
-        report("cannot look at %s: %s", path.c_str(), std::strerror(errno));
+        report("cannot look at the profile %s in %s: %s", quoted(name).c_str(), directory.path.c_str(),
+               std::strerror(errno));
         return false;
     }
     return true;
-}
-
-bool directory_exists(const std::string &path) {
-    const std::string directory = path.substr(0, path.rfind('/'));
-    struct stat st {};
-    if (::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    report("the profile directory %s does not exist; create it with: mkdir -p -m 700 %s", directory.c_str(),
-           directory.c_str());
-    return false;
 }
 
 bool read_password(const Invocation &inv, PasswordField &password) {
@@ -86,10 +90,12 @@ bool read_password(const Invocation &inv, PasswordField &password) {
 int run_create(const Invocation &inv) {
     const std::string &name = inv.operands[0];
     const std::string &group = *inv.group;
-    const auto path = profile_path_or_report(name);
-    if (!path) return kExitFailed;
-    if (!group_name_acceptable(group) || !may_write_at(*path, name, inv.force) || !directory_exists(*path))
+    if (!profile_name_acceptable_or_report(name) || !group_name_acceptable(group) || !gateway_acceptable(inv.gateway))
         return kExitFailed;
+    const auto directory = open_profile_directory_or_report();
+    if (!directory) return kExitFailed;
+    const auto path = profile_path_or_report(*directory, name);
+    if (!path || !may_write_at(*directory, name, inv.force)) return kExitFailed;
 
     PasswordField password;
     WipeOnExit wipePassword(&password, sizeof password);

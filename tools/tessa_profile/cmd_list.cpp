@@ -34,16 +34,16 @@ void print_padded(const std::string &text, std::size_t width) {
 }  // namespace
 
 int run_list(const Invocation &) {
-    const auto directory = profile_directory_or_report();
+    const auto directory = open_profile_directory_or_report();
     if (!directory) return kExitFailed;
     const auto names = profile_names_or_report(*directory);
     if (!names) return kExitFailed;
     if (names->empty()) {
-        std::printf("no profiles in %s\n", directory->c_str());
+        std::printf("no profiles in %s\n", directory->path.c_str());
         return kExitOk;
     }
     std::vector<Row> rows;
-    for (const std::string &name : *names) rows.push_back(make_row(*directory, name));
+    for (const std::string &name : *names) rows.push_back(make_row(directory->path, name));
 
     Row header{"PROFILE", "GROUP", "GATEWAY", "USER", true, {}};
     std::size_t w[3] = {header.name.size(), header.group.size(), header.gateway.size()};

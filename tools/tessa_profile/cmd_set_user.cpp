@@ -1,6 +1,4 @@
 // tessa-profile set-user: the store's user update, as after a successful connection.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 
@@ -23,6 +21,10 @@ bool user_name_acceptable(const std::string &user) {
         report("refused: the user name is empty");
         return false;
     }
+    if (!tessa::profile::storable_text(user)) {
+        report("refused: the user name holds bytes that are not UTF-8 text a profile can store");
+        return false;
+    }
     if (user.size() > kMaxUserLength) {
         report("refused: the user name is longer than %zu bytes", kMaxUserLength);
         return false;
@@ -35,13 +37,11 @@ bool user_name_acceptable(const std::string &user) {
 int run_set_user(const Invocation &inv) {
     const std::string &name = inv.operands[0];
     const std::string &user = inv.operands[1];
-    const auto path = profile_path_or_report(name);
-    if (!path || !user_name_acceptable(user)) return kExitFailed;
-    struct stat st {};
-    if (::lstat(path->c_str(), &st) != 0) {
-        report("no profile %s", name.c_str());
-        return kExitFailed;
-    }
+    if (!profile_name_acceptable_or_report(name) || !user_name_acceptable(user)) return kExitFailed;
+    const auto directory = open_profile_directory_or_report();
+    if (!directory) return kExitFailed;
+    const auto path = profile_path_or_report(*directory, name);
+    if (!path || !profile_exists_or_report(*directory, name)) return kExitFailed;
     int rc;
     StoreMessageCapture capture;
     {
@@ -49,8 +49,8 @@ int run_set_user(const Invocation &inv) {
         rc = nortel_profile_update_user(path->c_str(), user.c_str());
     }
     if (rc != 0) {
-        report("%s: %s", name.c_str(), capture.any() ? std::string(capture.message()).c_str()
-                                                     : "could not store the user name");
+        report("profile %s: %s", quoted(name).c_str(),
+               capture.any() ? std::string(capture.message()).c_str() : "could not store the user name");
         return kExitFailed;
     }
     std::printf("User name of profile %s set to %s\n", name.c_str(), user.c_str());

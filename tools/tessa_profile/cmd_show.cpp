@@ -1,5 +1,4 @@
 // tessa-profile show: one profile; the group password masked unless revealed to a terminal.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,16 +47,14 @@ int run_show(const Invocation &inv) {
         report("refusing to print the group password: standard output is not a terminal (--force prints it anyway)");
         return kExitFailed;
     }
-    const auto path = profile_path_or_report(name);
-    if (!path) return kExitFailed;
-    struct stat st {};
-    if (::lstat(path->c_str(), &st) != 0) {
-        report("no profile %s", name.c_str());
-        return kExitFailed;
-    }
+    if (!profile_name_acceptable_or_report(name)) return kExitFailed;
+    const auto directory = open_profile_directory_or_report();
+    if (!directory) return kExitFailed;
+    const auto path = profile_path_or_report(*directory, name);
+    if (!path || !profile_exists_or_report(*directory, name)) return kExitFailed;
     const ProfileView view = view_profile(*path);
     if (!view.readable) {
-        report("%s: %s", name.c_str(), view.reason.c_str());
+        report("profile %s: %s", quoted(name).c_str(), view.reason.c_str());
         return kExitFailed;
     }
     std::printf("Profile:        %s\n", name.c_str());
