@@ -151,7 +151,7 @@ check "a failure names the log" demo 1 broken=1
 
 cat >"$work/want.out" <<OUT
 setup: missing for demo: cmake g++
-setup: install them as root: run this command as root (on a desktop: with sudo)
+setup: root installs them: run this command as root, or scripts/setup demo (on a desktop: sudo)
 OUT
 check "not root" demo 1 uid=1000
 
