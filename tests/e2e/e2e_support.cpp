@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 
 #include "cli/tessaline.h"
@@ -46,17 +44,6 @@ test::ChildResult run_program(const std::string &program, const std::vector<std:
 
 test::ChildResult run_quillane_cli(const std::vector<std::string> &args, std::string_view input) {
     return run_program(TESSA_QUILLANE_CLI, args, input);
-}
-
-TempDir::TempDir() {
-    std::string templ = "/tmp/tessa-e2e.XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    path_ = templ;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 bool racoon_available() { return std::string(TESSA_RACOON).size() > 0; }
@@ -140,12 +127,6 @@ ResolverView machine_resolver() {
         view.search.push_back(state.dnsrch[i]);
     res_nclose(&state);
     return view;
-}
-
-uint32_t ipv4(const char *dotted) {
-    in_addr a{};
-    ::inet_pton(AF_INET, dotted, &a);
-    return a.s_addr;
 }
 
 }  // namespace tessa::e2e

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/ipv4.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessa::e2e {
 
@@ -18,18 +20,8 @@ test::ChildResult run_program(const std::string &program, const std::vector<std:
 
 test::ChildResult run_quillane_cli(const std::vector<std::string> &args, std::string_view input = {});
 
-// A fresh directory under /tmp, short enough for socket paths; removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-private:
-    std::string path_;
-};
+using test::ipv4;
+using test::TempDir;  // under /tmp by default, short enough for socket paths
 
 // tessa-racoon on dir/admin.sock, logging to dir/racoon.log; stopped by its pid at the end.
 class RacoonDaemon {
@@ -70,7 +62,5 @@ struct ResolverView {
     std::vector<std::string> search;
 };
 ResolverView machine_resolver();
-
-uint32_t ipv4(const char *dotted);
 
 }  // namespace tessa::e2e

@@ -47,6 +47,12 @@ void write_group() {
     replace_file(env_or_die("NSS_WRAPPER_GROUP"), line.str());
 }
 
+// Where ctest puts the homes, or /tmp when run by hand.
+std::string homes_directory() {
+    const char *dir = std::getenv("TESSA_TEST_HOMES");
+    return dir != nullptr ? dir : "/tmp";
+}
+
 }  // namespace
 
 void TempHome::set_user_home(const std::string &dir) {
@@ -68,27 +74,9 @@ void TempHome::remove_user_entry() {
     }
 }
 
-TempHome::TempHome(bool withQuillaneDirs) {
-    std::string base = std::getenv("TESSA_TEST_HOMES") ? std::getenv("TESSA_TEST_HOMES") : "/tmp";
-    std::string templ = base + "/home.XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) {
-        std::perror("test support: mkdtemp");
-        std::abort();
-    }
-    path_ = templ;
-    if (withQuillaneDirs) std::filesystem::create_directories(path_ + "/.quillane/vendorprofiles");
-    set_user_home(path_);
-}
-
-TempHome::~TempHome() {
-    std::error_code ec;
-    // Make read-only test directories removable again.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
-    }
-    ::chmod(path_.c_str(), 0700);
-    std::filesystem::remove_all(path_, ec);
+TempHome::TempHome(bool withQuillaneDirs) : dir_(homes_directory(), "home") {
+    if (withQuillaneDirs) std::filesystem::create_directories(dir_.file(".quillane/vendorprofiles"));
+    set_user_home(dir_.path());
 }
 
 std::string read_file(const std::string &path) {

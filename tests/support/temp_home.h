@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/temp_dir.h"
+
 namespace tessa::test {
 
 class TempHome {
@@ -11,12 +13,11 @@ public:
     // Creates the directory and makes the real uid's passwd entry point at it; with
     // withQuillaneDirs, also ~/.quillane/vendorprofiles.
     explicit TempHome(bool withQuillaneDirs = true);
-    ~TempHome();
     TempHome(const TempHome &) = delete;
     TempHome &operator=(const TempHome &) = delete;
 
-    const std::string &path() const { return path_; }
-    std::string file(std::string_view relative) const { return path_ + "/" + std::string(relative); }
+    const std::string &path() const { return dir_.path(); }
+    std::string file(std::string_view relative) const { return dir_.file(relative); }
     std::string profile(std::string_view name) const { return file(".quillane/vendorprofiles/" + std::string(name)); }
 
     // Rewrites the passwd file without the real uid: the user then has no home directory.
@@ -25,7 +26,7 @@ public:
     static void set_user_home(const std::string &dir);
 
 private:
-    std::string path_;
+    TempDir dir_;  // removed with everything in it when the home goes
 };
 
 std::string read_file(const std::string &path);
