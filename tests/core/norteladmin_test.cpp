@@ -1,6 +1,5 @@
 // Admin-port requests byte for byte, the payload writers' null-pointer stop, byte_dump, and the
 // writer the requests are built with.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,16 +9,12 @@
 #include "core/byte_cursor.h"
 #include "core/norteladmin.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ipv4.h"
 
 namespace {
 
 using tessa::admin::construct_message;
-
-uint32_t addr(const char *dotted) {
-    in_addr a{};
-    inet_pton(AF_INET, dotted, &a);
-    return a.s_addr;
-}
+using tessa::test::ipv4;
 
 std::vector<unsigned char> build(uint16_t command, uint32_t first = 0, uint32_t second = 0, uint32_t third = 0,
                                  int *length = nullptr) {
@@ -31,7 +26,7 @@ std::vector<unsigned char> build(uint16_t command, uint32_t first = 0, uint32_t 
 
 TEST(AdminMessage, vendor_private_data_request_is_exact) {
     int length = 0;
-    const auto buffer = build(tessa::admin::kGetVendorPrivData, addr("1.2.3.4"), addr("5.6.7.8"), 0, &length);
+    const auto buffer = build(tessa::admin::kGetVendorPrivData, ipv4("1.2.3.4"), ipv4("5.6.7.8"), 0, &length);
     const std::vector<unsigned char> expected = {0x1C, 0x00, 0x08, 0x03, 0x00, 0x00, 0xFF, 0x01, 0x01, 0x00,
                                                  0x06, 0x00, 0x00, 0x00, 0x6E, 0x6F, 0x72, 0x74, 0x65, 0x6C,
                                                  0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
@@ -43,7 +38,7 @@ TEST(AdminMessage, vendor_private_data_request_is_exact) {
 TEST(AdminMessage, replace_sainfo_fields_and_nothing_else) {
     int length = 0;
     const auto buffer =
-        build(tessa::admin::kReplaceSainfo, addr("192.0.2.7"), addr("10.1.2.3"), addr("198.51.100.9"), &length);
+        build(tessa::admin::kReplaceSainfo, ipv4("192.0.2.7"), ipv4("10.1.2.3"), ipv4("198.51.100.9"), &length);
     ASSERT_EQ(length, 1176);
 
     // Every non-zero byte of the message, by offset.
@@ -80,7 +75,7 @@ TEST(AdminMessage, payload_writers_report_their_lengths) {
 
 TEST(AdminMessage, unknown_command_is_a_bare_header) {
     int length = 0;
-    const auto buffer = build(0x0307, addr("1.1.1.1"), addr("2.2.2.2"), addr("3.3.3.3"), &length);
+    const auto buffer = build(0x0307, ipv4("1.1.1.1"), ipv4("2.2.2.2"), ipv4("3.3.3.3"), &length);
     EXPECT_EQ(length, 8);
     const std::vector<unsigned char> header = {0x08, 0x00, 0x07, 0x03, 0x00, 0x00, 0xFF, 0x01};
     EXPECT_EQ(std::vector<unsigned char>(buffer.begin(), buffer.begin() + 8), header);

@@ -1,12 +1,12 @@
 // The credential block: the builder against bytes written out by hand, the parser against the
 // same bytes cut short or with lengths that run past the end, and the two together.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
 
 #include <cstring>
 #include <string>
 
 #include "core/privdata.h"
+#include "tests/support/ipv4.h"
 
 namespace {
 
@@ -15,6 +15,7 @@ using tessa::ByteWriter;
 using tessa::get_privdata_block;
 using tessa::PrivDataFields;
 using tessa::put_privdata_block;
+using tessa::test::ipv4;
 
 // Gateway 192.0.2.7, "grp", "0a1b", "bob", "pw": 32 counted bytes, then the builder's NUL.
 const unsigned char kSample[] = {
@@ -40,7 +41,7 @@ std::string text_at(const unsigned char *block, std::size_t offset, std::size_t 
 TEST(PrivDataBlock, StringsFollowTheirUnalignedLengthFields) {
     unsigned char block[64];
     std::memset(block, 0xAA, sizeof block);
-    const uint32_t gateway = inet_addr("192.0.2.7");
+    const uint32_t gateway = ipv4("192.0.2.7");
     const int length = build_privdata_block(block, gateway, "grp", "0a1b", "bob", "pw");
 
     EXPECT_EQ(length, 32);
@@ -71,7 +72,7 @@ TEST(PrivDataParser, ReadsTheFieldsAsViewsAndLeavesTheTerminator) {
     ByteReader in(kSample, sizeof kSample);
     PrivDataFields f;
     ASSERT_TRUE(get_privdata_block(in, f));
-    EXPECT_EQ(f.gatewayAddr, inet_addr("192.0.2.7"));
+    EXPECT_EQ(f.gatewayAddr, ipv4("192.0.2.7"));
     EXPECT_EQ(f.groupName, "grp");
     EXPECT_EQ(f.groupPasswd, "0a1b");
     EXPECT_EQ(f.userName, "bob");
@@ -123,7 +124,7 @@ TEST(PrivDataParser, LengthFieldsAreCheckedAgainstWhatIsLeft) {
 }
 
 TEST(PrivDataBuilder, WriterFitsTheCountedLengthAndNoLess) {
-    const PrivDataFields fields{inet_addr("192.0.2.7"), "grp", "0a1b", "bob", "pw"};
+    const PrivDataFields fields{ipv4("192.0.2.7"), "grp", "0a1b", "bob", "pw"};
     unsigned char block[kSampleLength + 1];
     std::memset(block, 0xAA, sizeof block);
     ByteWriter exact(block, kSampleLength);
