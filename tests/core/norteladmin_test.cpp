@@ -145,33 +145,23 @@ TEST(ByteWriter, put_at_fits_up_to_the_capacity_and_no_further) {
     }
 }
 
-TEST(ByteWriter, a_failed_put_fails_every_later_one) {
+TEST(ByteWriter, a_failed_put_writes_nothing_and_fails_every_later_one) {
     unsigned char buffer[8];
     std::memset(buffer, 0xAA, sizeof buffer);
-    tessa::ByteWriter w(buffer, 6);
+    tessa::ByteWriter w(buffer, 5);
     ASSERT_TRUE(w.put_u16(0x0201));
     ASSERT_TRUE(w.ok());
-    EXPECT_FALSE(w.put_u32(1) && w.put_u8(2));  // one over: 2 + 4 + 1 > 6
+    EXPECT_FALSE(w.put_u32(1));  // one over: 2 + 4 > 5, and no part of it is written
     EXPECT_FALSE(w.ok());
-    EXPECT_EQ(w.size(), 6u);
 
     // Each of these would fit on its own.
+    EXPECT_FALSE(w.put_u8(2));
     EXPECT_FALSE(w.put_text(""));
     EXPECT_FALSE(w.put_at(0, "x", 1));
     EXPECT_FALSE(w.ok());
-    EXPECT_EQ(w.size(), 6u);
-    const unsigned char expected[8] = {0x01, 0x02, 0x01, 0x00, 0x00, 0x00, 0xAA, 0xAA};
+    EXPECT_EQ(w.size(), 2u);
+    const unsigned char expected[8] = {0x01, 0x02, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
     EXPECT_EQ(0, std::memcmp(buffer, expected, sizeof expected));
-}
-
-TEST(ByteWriter, a_put_that_does_not_fit_writes_nothing) {
-    unsigned char buffer[4];
-    std::memset(buffer, 0xAA, sizeof buffer);
-    tessa::ByteWriter w(buffer, 3);
-    EXPECT_FALSE(w.put_u32(0));
-    EXPECT_FALSE(w.ok());
-    EXPECT_EQ(w.size(), 0u);
-    for (unsigned char b : buffer) EXPECT_EQ(b, 0xAA);
 }
 
 }  // namespace
