@@ -108,7 +108,8 @@ std::vector<unsigned char> vendor_reply(const Options &o) {
     const std::size_t length = nonul ? kNoNulMessageLength : admin::kReplyDomain + o.domain.size() + 1;
     std::vector<unsigned char> reply(length, 0);
     ByteWriter out(reply.data(), reply.size());
-    put_header(out, length, admin::kGetVendorPrivData, 0);
+    // A reply that says it is shorter than the bytes that come with it.
+    put_header(out, o.claimedLength != 0 ? o.claimedLength : length, admin::kGetVendorPrivData, 0);
     out.put_u32(o.address);
     out.put_u32(o.netmask);
     out.put_u32(o.dns);

@@ -50,7 +50,7 @@ void print_usage(const char *program) {
     std::fprintf(stderr,
                  "usage: %s --socket PATH [--address A.B.C.D] [--netmask A.B.C.D] [--dns A.B.C.D]\n"
                  "          [--domain TEXT] [--mode answer|silent|close|error|oversize|split|nonul|stall|noread|vendor-always]\n"
-                 "          [--log FILE] [--max-conns N]\n"
+                 "          [--log FILE] [--max-conns N] [--claimed-length N]\n"
                  "       %s --decode-block FILE\n",
                  program, program);
 }
@@ -76,6 +76,7 @@ bool parse_options(int argc, char **argv, Options &out) {
         else if (name == "--log") out.logPath = value;
         else if (name == "--max-conns") ok = parse_count(value, out.maxConns);
         else if (name == "--decode-block") out.decodeBlock = value;
+        else if (name == "--claimed-length") ok = parse_count(value, out.claimedLength) && out.claimedLength <= 0xFFFF;
         else {
             std::fprintf(stderr, "tessa-racoon: unknown option %s\n", argv[i - 1]);
             return false;

@@ -17,6 +17,7 @@ struct Options {
     std::string logPath;        // empty: standard output
     unsigned long maxConns = 0; // 0: until SIGTERM or SIGINT
     std::string decodeBlock;    // set: decode this credential block file and exit
+    unsigned long claimedLength = 0;  // set: the vendor reply's msgLength, its bytes still sent whole
 };
 
 // False (with a message on standard error) for a command line that is not understood.
