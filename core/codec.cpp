@@ -84,7 +84,8 @@ int encode(const unsigned char *plain, int plainLen, char *text, int *textLen, c
     const std::size_t length = static_cast<std::size_t>(plainLen);
     const std::size_t padded = padded_length(length);
     unsigned char plainArea[kWorkArea];
-    WipeOnExit wipePlain(plainArea);
+    // The clear text and its padding, every byte that held it and no more.
+    WipeOnExit wipePlain(plainArea, padded);
     unsigned char cipherArea[kWorkArea];
     char textArea[kWorkArea];
 
@@ -138,7 +139,8 @@ void decode(const char *text, int textLen, unsigned char *plain, uint32_t *plain
     if (size <= length) return;  // the bytes and their terminator must fit
 
     unsigned char plainArea[kWorkArea];
-    WipeOnExit wipePlain(plainArea);
+    // Decryption writes cipherLength bytes of clear text and padding: those are wiped.
+    WipeOnExit wipePlain(plainArea, cipherLength);
     DesContext des(keyPhrase);
     des.run(cipherArea, plainArea, cipherLength, DES_DECRYPT);
 
