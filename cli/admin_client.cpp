@@ -1,19 +1,24 @@
 // Admin-port client of the command-line plug-in: a fresh Unix stream socket per message, bound
-// to the user's client path, one request, one reply within the deadline.
+// as the user's client socket in ~/.quillane, one request and one reply within the deadline.
 #include "cli/admin_client.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "cli/console.h"
 #include "cli/tunnel_up.h"
@@ -28,38 +33,69 @@ namespace {
 
 constexpr char kReceiveError[] = "Error in receiving the message from Gateway ";
 
-bool client_path(char (&out)[kClientPathBufferSize]) { return tessa::home_path(kClientSocketSuffix, out); }
+// ~/.quillane, opened without following a link below the home. The client socket is removed
+// and bound relative to it, so a link put at ~/.quillane cannot make a host
+// with more rights than its user bind or unlink in another directory.
+class ClientDirectory {
+public:
+    ClientDirectory() noexcept : fd_(tessa::open_home_dir(kClientDirectory)) {}
+    ClientDirectory(const ClientDirectory &) = delete;
+    ClientDirectory &operator=(const ClientDirectory &) = delete;
 
-// False when the path is missing, empty or longer than the address's path field holds.
-bool fill_unix_address(sockaddr_un &addr, const char *path) {
-    std::memset(&addr, 0, sizeof addr);
-    addr.sun_family = AF_UNIX;
-    if (path == nullptr || *path == '\0') return false;
-    return tessa::copy_field(addr.sun_path, path);
-}
-
-const char *command_name(const unsigned char *message, int length) {
-    uint16_t command = 0;
-    tessa::ByteReader in(message, length > 0 ? static_cast<std::size_t>(length) : 0);
-    if (!in.skip(offsetof(admin::AdminPortHeader, command)) || !in.get_u16(command)) return "";
-    if (command == admin::kReplaceSainfo) return "ADMIN_REPLACE_SAINFO";
-    if (command == admin::kGetVendorPrivData) return "ADMIN_GET_VENDOR_PRIV_DATA";
-    return "";
-}
-
-bool send_all(int fd, const unsigned char *message, int length) {
-    if (length <= 0) return false;
-    std::size_t sent = 0;
-    const std::size_t total = static_cast<std::size_t>(length);
-    while (sent < total) {
-        // No SIGPIPE: a daemon that went away must not end the host process.
-        const ssize_t n = ::send(fd, message + sent, total - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
+    // A missing file is not an error.
+    void remove_socket_file() const noexcept {
+        if (fd_.valid()) ::unlinkat(fd_.get(), kClientSocketName, 0);
     }
-    return true;
-}
+
+    // bind() takes a path, not a directory descriptor: the path goes through this process's
+    // entry for the opened directory, which names that directory whatever happens to the links.
+    bool bind_socket(int socket) const noexcept {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (!fd_.valid() || !path_through_descriptor(address.sun_path)) return false;
+        return ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    }
+
+private:
+    template <std::size_t N>
+    bool path_through_descriptor(char (&out)[N]) const noexcept {
+        char number[16];
+        const auto converted = std::to_chars(number, number + sizeof number, fd_.get());
+        if (converted.ec != std::errc()) return false;
+        ByteWriter path(out, N - 1);  // the last byte stays for the terminator
+        if (!path.put_text("/proc/self/fd/") ||
+            !path.put_text(std::string_view(number, static_cast<std::size_t>(converted.ptr - number))) ||
+            !path.put_text("/") || !path.put_text(kClientSocketName))
+            return false;
+        out[path.size()] = '\0';
+        return true;
+    }
+
+    tessa::UniqueFd fd_;
+};
+
+// The nested ADMIN_REPLACE_SAINFO exchange runs inside the outer exchange's reply handling and
+// uses the directory the outer one opened: one look-up of the user per conversation.
+const ClientDirectory *g_openDirectory = nullptr;
+
+// The directory of the enclosing exchange, or one opened for this exchange alone.
+class ExchangeDirectory {
+public:
+    ExchangeDirectory() noexcept : outer_(g_openDirectory) {
+        if (outer_ == nullptr) own_.emplace();
+        g_openDirectory = &get();
+    }
+    ~ExchangeDirectory() { g_openDirectory = outer_; }
+    ExchangeDirectory(const ExchangeDirectory &) = delete;
+    ExchangeDirectory &operator=(const ExchangeDirectory &) = delete;
+    const ClientDirectory &get() const noexcept { return own_ ? *own_ : *outer_; }
+
+private:
+    const ClientDirectory *outer_;
+    std::optional<ClientDirectory> own_;
+};
+
+time_t exchange_deadline() { return ::time(nullptr) + kReplyDeadlineSeconds; }
 
 // Milliseconds until time() passes the deadline, i.e. until the second after it begins.
 int millis_left(time_t deadline) {
@@ -71,32 +107,154 @@ int millis_left(time_t deadline) {
     return ms > 60000 ? 60000 : static_cast<int>(ms);
 }
 
-enum class Received { Done, Closed, TimedOut, WaitFailed, ReadFailed };
+enum class Waited { Ready, TimedOut, Failed };
 
-Received wait_readable(int fd, time_t deadline) {
+Waited wait_for(int fd, short events, time_t deadline) {
     for (;;) {
-        if (::time(nullptr) > deadline) return Received::TimedOut;
-        pollfd p{fd, POLLIN, 0};
+        if (::time(nullptr) > deadline) return Waited::TimedOut;
+        pollfd p{fd, events, 0};
         const int rc = ::poll(&p, 1, millis_left(deadline));
         if (rc < 0 && errno == EINTR) continue;
-        if (rc < 0) return Received::WaitFailed;
-        if (rc > 0) return Received::Done;
+        if (rc < 0) return Waited::Failed;
+        if (rc > 0) return Waited::Ready;
     }
 }
 
-// Reads exactly size bytes, in as many pieces as they come, before the deadline.
-Received receive_exactly(int fd, unsigned char *out, std::size_t size, time_t deadline) {
-    std::size_t got = 0;
-    while (got < size) {
+bool fill_unix_address(sockaddr_un &addr, const char *path) {
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (path == nullptr || *path == '\0') return false;
+    return tessa::copy_field(addr.sun_path, path);
+}
+
+bool set_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Socket time-outs run on the kernel's coarse timer wheel: one of 29 s may end a second or more
+// late. Waiting in slices this short keeps the end of the wait on time.
+constexpr int kConnectSliceMs = 200;
+
+// A Unix stream connect never goes "in progress": to a full backlog a non-blocking one fails at
+// once, and poll finds the unconnected socket writable at once. So the wait is a blocking
+// connect whose send time-out is the time left; the kernel wakes it when the backlog has room.
+bool connect_before(int fd, const sockaddr_un &server, time_t deadline) {
+    const auto *address = reinterpret_cast<const sockaddr *>(&server);
+    if (::connect(fd, address, sizeof server) == 0) return true;
+    if (errno != EAGAIN || !set_blocking(fd)) return false;
+    for (;;) {
+        if (::time(nullptr) > deadline) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        const int left = millis_left(deadline);
+        const int ms = left < kConnectSliceMs ? left : kConnectSliceMs;
+        const timeval limit{ms / 1000, static_cast<suseconds_t>(ms % 1000) * 1000};
+        if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) return false;
+        if (::connect(fd, address, sizeof server) == 0) return true;
+        if (errno != EAGAIN && errno != EINTR) return false;
+    }
+}
+
+void cleanup_socket(const ClientDirectory &directory, int fd) noexcept {
+    directory.remove_socket_file();
+    if (fd >= 0) ::close(fd);
+}
+
+// A connected socket, or -1 after its message. Every later call on it passes MSG_DONTWAIT.
+int open_exchange_socket(const ClientDirectory &directory, const CliPluginRecord *record, time_t deadline) {
+    directory.remove_socket_file();  // a stale file from an earlier run
+
+    tessa::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid()) {
+        say("Could not open the socket");
+        directory.remove_socket_file();
+        return -1;
+    }
+    // No home directory, no ~/.quillane or a link there: refused as a failed bind.
+    if (!directory.bind_socket(fd.get())) {
+        say("Could not bind the socket !\n");
+        cleanup_socket(directory, fd.release());
+        return -1;
+    }
+    sockaddr_un server{};
+    const char *adminPath = record != nullptr ? record->adminSocketPath : nullptr;
+    bool connected = false;
+    if (!fill_unix_address(server, adminPath)) {
+        errno = (adminPath == nullptr || *adminPath == '\0') ? ENOENT : ENAMETOOLONG;
+    } else {
+        connected = connect_before(fd.get(), server, deadline);
+    }
+    if (!connected) {
+        const int error = errno;
+        say("\nCould not connect to VPNCSocket ! %d\n", error);
+        cleanup_socket(directory, fd.release());
+        return -1;
+    }
+    return fd.release();
+}
+
+const char *command_name(const unsigned char *message, int length) {
+    uint16_t command = 0;
+    tessa::ByteReader in(message, length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (!in.skip(offsetof(admin::AdminPortHeader, command)) || !in.get_u16(command)) return "";
+    if (command == admin::kReplaceSainfo) return "ADMIN_REPLACE_SAINFO";
+    if (command == admin::kGetVendorPrivData) return "ADMIN_GET_VENDOR_PRIV_DATA";
+    return "";
+}
+
+// The whole message before the deadline; the socket waits only when it is full.
+bool send_all(int fd, const unsigned char *message, int length, time_t deadline) {
+    if (length <= 0) return false;
+    std::size_t sent = 0;
+    const std::size_t total = static_cast<std::size_t>(length);
+    while (sent < total) {
+        // No SIGPIPE: a daemon that went away must not end the host process.
+        const ssize_t n = ::send(fd, message + sent, total - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const bool full = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (!full || wait_for(fd, POLLOUT, deadline) != Waited::Ready) return false;
+    }
+    return true;
+}
+
+// Replies are shorter than the message buffer.
+constexpr std::size_t kLongestReply = admin::kMessageBufferSize - 1;
+
+enum class Received { Done, Closed, TimedOut, WaitFailed, ReadFailed };
+
+Received wait_readable(int fd, time_t deadline) {
+    switch (wait_for(fd, POLLIN, deadline)) {
+    case Waited::Ready:
+        return Received::Done;
+    case Waited::TimedOut:
+        return Received::TimedOut;
+    case Waited::Failed:
+        break;
+    }
+    return Received::WaitFailed;
+}
+
+// Reads until `got` reaches `needed`, taking whatever has come up to `room` bytes in all, so a
+// reply that came whole is read in one call. It waits only when a read finds nothing.
+Received receive_at_least(int fd, unsigned char *out, std::size_t needed, std::size_t room, std::size_t &got,
+                          time_t deadline) {
+    while (got < needed) {
+        const ssize_t n = ::recv(fd, out + got, room - got, MSG_DONTWAIT);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) return Received::Closed;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return Received::ReadFailed;
         const Received ready = wait_readable(fd, deadline);
         if (ready != Received::Done) return ready;
-        const ssize_t n = ::recv(fd, out + got, size - got, MSG_DONTWAIT);
-        if (n == 0) return Received::Closed;
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-            return Received::ReadFailed;
-        }
-        got += static_cast<std::size_t>(n);
     }
     return Received::Done;
 }
@@ -120,26 +278,30 @@ int report_receive_failure(Received what) {
     return kExchangeFailed;
 }
 
-// Removes the client path and closes the socket however the exchange ends.
+// Removes the client socket file and closes the socket however the exchange ends.
 class ExchangeSocket {
 public:
-    explicit ExchangeSocket(int fd) noexcept : fd_(fd) {}
-    ~ExchangeSocket() { cleanup_socket(fd_); }
+    ExchangeSocket(const ClientDirectory &directory, int fd) noexcept : directory_(directory), fd_(fd) {}
+    ~ExchangeSocket() { cleanup_socket(directory_, fd_); }
     ExchangeSocket(const ExchangeSocket &) = delete;
     ExchangeSocket &operator=(const ExchangeSocket &) = delete;
     int get() const noexcept { return fd_; }
 
 private:
+    const ClientDirectory &directory_;
     int fd_;
 };
 
-int receive_and_handle_reply(int fd, CliPluginRecord *record) {
-    const time_t deadline = ::time(nullptr) + kReplyDeadlineSeconds;
+int receive_and_handle_reply(int fd, CliPluginRecord *record, time_t deadline) {
     // Zero-filled, so a NUL always follows the received message.
     std::unique_ptr<unsigned char[]> reply(new (std::nothrow) unsigned char[kReplyBufferSize]());
     if (!reply) return report_receive_failure(Received::ReadFailed);
 
-    const Received header = receive_exactly(fd, reply.get(), admin::kHeaderSize, deadline);
+    // The reply cannot have come yet: wait before the first read.
+    std::size_t got = 0;
+    Received header = wait_readable(fd, deadline);
+    if (header == Received::Done)
+        header = receive_at_least(fd, reply.get(), admin::kHeaderSize, kLongestReply, got, deadline);
     if (header != Received::Done) return report_receive_failure(header);
 
     admin::AdminPortHeader h{};
@@ -151,9 +313,10 @@ int receive_and_handle_reply(int fd, CliPluginRecord *record) {
     if (h.msgLength >= admin::kMessageBufferSize || h.msgLength < admin::kHeaderSize) {
         return report_receive_failure(Received::ReadFailed);
     }
-    const Received body =
-        receive_exactly(fd, reply.get() + admin::kHeaderSize, h.msgLength - admin::kHeaderSize, deadline);
+    const Received body = receive_at_least(fd, reply.get(), h.msgLength, h.msgLength, got, deadline);
     if (body != Received::Done) return report_receive_failure(body);
+    // Whatever came after the message is not part of it.
+    if (got > h.msgLength) std::memset(reply.get() + h.msgLength, 0, got - h.msgLength);
 
     if (record->verbose) say("Received response from admin port\n");
     parse_message_from_admin_port(reply.get(), h.msgLength, record);
@@ -167,65 +330,33 @@ int nortel_construct_message(unsigned char *buffer, uint16_t command, const CliP
     return admin::construct_message(buffer, command, record->sourceAddr, record->assignedAddr, record->sourceAddr);
 }
 
-void cleanup_socket(int fd) noexcept {
-    char path[kClientPathBufferSize];
-    if (client_path(path)) ::unlink(path);
-    if (fd >= 0) ::close(fd);
-}
-
 int sendPluginMessageToAdminPort(const unsigned char *message, int length, CliPluginRecord *record) noexcept {
-    const int fd = initSocket(record);
+    // One deadline for the whole exchange: connecting, sending and the reply.
+    const time_t deadline = exchange_deadline();
+    const ExchangeDirectory exchangeDirectory;
+    const ClientDirectory &directory = exchangeDirectory.get();
+    const int fd = open_exchange_socket(directory, record, deadline);
     if (fd < 0) {
         say("Failed to connect to Racoon Daemon !");
         return kExchangeFailed;
     }
-    ExchangeSocket socket(fd);
-    if (!send_all(socket.get(), message, length)) {
+    ExchangeSocket socket(directory, fd);
+    if (!send_all(socket.get(), message, length, deadline)) {
         say("Failed to send plugin message to admin port");
         return kExchangeFailed;
     }
     if (record->verbose) say("Successfully sent plugin message %s to admin port\n", command_name(message, length));
-    return receive_and_handle_reply(socket.get(), record);
+    return receive_and_handle_reply(socket.get(), record, deadline);
 }
 
 }  // namespace tessa::cli
 
-using tessa::cli::say;
-
 extern "C" TESSA_EXPORT int initSocket(CliPluginRecord *record) {
-    char path[tessa::cli::kClientPathBufferSize];
-    const bool havePath = tessa::cli::client_path(path);
-    if (havePath) ::unlink(path);  // a stale file from an earlier run
-
-    tessa::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid()) {
-        say("Could not open the socket");
-        if (havePath) ::unlink(path);
-        return -1;
-    }
-    // No home directory or a path too long for the address: refused as a failed bind.
-    sockaddr_un client{};
-    if (!havePath || !tessa::cli::fill_unix_address(client, path) ||
-        ::bind(fd.get(), reinterpret_cast<const sockaddr *>(&client), sizeof client) != 0) {
-        say("Could not bind the socket !\n");
-        tessa::cli::cleanup_socket(fd.release());
-        return -1;
-    }
-    sockaddr_un server{};
-    const char *adminPath = record != nullptr ? record->adminSocketPath : nullptr;
-    int rc = -1;
-    if (!tessa::cli::fill_unix_address(server, adminPath)) {
-        errno = (adminPath == nullptr || *adminPath == '\0') ? ENOENT : ENAMETOOLONG;
-    } else {
-        rc = ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&server), sizeof server);
-    }
-    if (rc != 0) {
-        const int error = errno;
-        say("\nCould not connect to VPNCSocket ! %d\n", error);
-        tessa::cli::cleanup_socket(fd.release());
-        return -1;
-    }
-    return fd.release();
+    const tessa::cli::ClientDirectory directory;
+    const int fd = tessa::cli::open_exchange_socket(directory, record, tessa::cli::exchange_deadline());
+    // Handed out as a plain blocking socket.
+    if (fd >= 0) tessa::cli::set_blocking(fd);
+    return fd;
 }
 
 extern "C" TESSA_EXPORT int nortel_event_handler(int event, CliPluginRecord *record) {

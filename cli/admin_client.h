@@ -13,12 +13,14 @@ inline constexpr int kExchangeOk = 0;
 inline constexpr int kExchangeFailed = -1;
 inline constexpr int kExchangeTimedOut = -2;
 
-// Seconds added to time() for the reply deadline; the wait ends when time() passes it.
+// Seconds added to time() for the deadline of one exchange (connect, send and reply); the wait
+// ends when time() passes it.
 inline constexpr long kReplyDeadlineSeconds = 29;
 // Room for the largest reply read (2047 bytes) plus the NUL kept after it.
 inline constexpr std::size_t kReplyBufferSize = 2052;
-inline constexpr char kClientSocketSuffix[] = "/.quillane/cliClient.sock";
-inline constexpr std::size_t kClientPathBufferSize = 512;
+// The client socket, in ~/.quillane.
+inline constexpr char kClientDirectory[] = ".quillane";
+inline constexpr char kClientSocketName[] = "cliClient.sock";
 
 // Builds a request into a zero-filled 2048-byte buffer: ADMIN_REPLACE_SAINFO carries the source
 // address, the assigned address and the source address again. Returns the message length.
@@ -27,8 +29,5 @@ int nortel_construct_message(unsigned char *buffer, uint16_t command, const CliP
 // Sends one message, waits for its reply and hands it to the tunnel-up handling.
 // 0 reply handled, -1 no connection/closed/error reply/receive failure, -2 time-out.
 int sendPluginMessageToAdminPort(const unsigned char *message, int length, CliPluginRecord *record) noexcept;
-
-// Removes the client path and closes fd.
-void cleanup_socket(int fd) noexcept;
 
 }  // namespace tessa::cli

@@ -4,12 +4,16 @@
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/fixed_field.h"
 #include "tests/support/temp_home.h"
 
 namespace tessa::test {
@@ -50,6 +54,7 @@ AdminDaemon::AdminDaemon(const std::string &socketPath, const std::string &mode,
 
 std::string AdminDaemon::stop_and_read_log() {
     if (pid_ > 0) {
+        ::kill(pid_, SIGCONT);  // a paused daemon must see the SIGTERM
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
@@ -57,7 +62,66 @@ std::string AdminDaemon::stop_and_read_log() {
     return read_file(logPath_);
 }
 
+void AdminDaemon::pause() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void AdminDaemon::resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 AdminDaemon::~AdminDaemon() { stop_and_read_log(); }
+
+namespace {
+
+sockaddr_un unix_address(const std::string &path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    tessa::copy_field(addr.sun_path, path);
+    return addr;
+}
+
+// A connection that does not wait: invalid with errno EAGAIN when the backlog is full.
+tessa::UniqueFd connect_at_once(const std::string &path) {
+    tessa::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const sockaddr_un addr = unix_address(path);
+    if (fd.valid() && ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0) return fd;
+    const int error = errno;
+    fd.reset();
+    errno = error;
+    return tessa::UniqueFd();
+}
+
+}  // namespace
+
+std::vector<tessa::UniqueFd> fill_backlog(const std::string &path) {
+    std::vector<tessa::UniqueFd> queued;
+    for (int i = 0; i < 4096; ++i) {
+        tessa::UniqueFd fd = connect_at_once(path);
+        if (!fd.valid()) {
+            if (errno != EAGAIN) queued.clear();
+            return queued;
+        }
+        queued.push_back(std::move(fd));
+    }
+    queued.clear();  // a backlog that never fills is not what the caller asked for
+    return queued;
+}
+
+bool backlog_full(const std::string &path) {
+    const tessa::UniqueFd probe = connect_at_once(path);
+    return !probe.valid() && errno == EAGAIN;
+}
+
+FullListener::FullListener(const std::string &path)
+    : listener_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const sockaddr_un addr = unix_address(path);
+    if (!listener_.valid() || ::bind(listener_.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::listen(listener_.get(), 0) != 0)
+        return;
+    queued_ = fill_backlog(path);
+    ok_ = !queued_.empty() && backlog_full(path);
+}
 
 int count_open_fds() {
     int n = 0;

@@ -1,15 +1,19 @@
 // One admin-port exchange of the command-line client against the daemon stand-in, over its modes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/admin_client.h"
 #include "core/norteladmin.h"
@@ -29,7 +33,7 @@ constexpr char kNoBind[] = "Could not bind the socket !\nFailed to connect to Ra
 constexpr char kReplaceLogged[] =
     "decoded: first 192.0.2.10, range 0.0.0.0-255.255.255.255, second 10.8.0.5, third 192.0.2.10";
 
-enum class Prep { None, StaleClientFile, NoHome, LongHome, LongAdminPath, HighDescriptor };
+enum class Prep { None, StaleClientFile, NoHome, LongAdminPath, HighDescriptor };
 
 struct Outcome {
     int result = 99;
@@ -52,6 +56,19 @@ void use_high_descriptors() {
     int fd;
     while ((fd = open("/dev/null", O_RDONLY)) >= 0 && fd < 1030) {
     }
+}
+
+// A directory below base whose path is exactly length characters (made, with .quillane in it).
+std::string padded_directory(const std::string &base, std::size_t length) {
+    std::string path = base;
+    while (path.size() < length) {
+        std::size_t name = std::min<std::size_t>(length - path.size() - 1, 200);
+        if (length - path.size() - 1 - name == 1) --name;  // never leave room for an empty name
+        path += "/" + std::string(name, 'h');
+        mkdir(path.c_str(), 0700);
+    }
+    mkdir((path + "/.quillane").c_str(), 0700);
+    return path;
 }
 
 class AdminExchange : public ::testing::Test {
@@ -101,14 +118,6 @@ protected:
         case Prep::NoHome:
             TempHome::remove_user_entry();
             break;
-        case Prep::LongHome: {
-            // The home exists, but its client path does not fit a socket address.
-            const std::string longHome = home.file(std::string(100, 'h'));
-            ASSERT_EQ(mkdir(longHome.c_str(), 0700), 0);
-            mkdir((longHome + "/.quillane").c_str(), 0700);
-            TempHome::set_user_home(longHome);
-            break;
-        }
         case Prep::LongAdminPath:
             adminPath = home.file(std::string(110, 'a'));
             break;
@@ -127,6 +136,7 @@ TEST_F(AdminExchange, modes_of_the_daemon) {
         int result;
         std::string out;
         bool scriptRuns;
+        std::vector<std::string> daemonArgs = {};
     };
     const Row rows[] = {
         {"answer", "answer", Prep::None, 0, "", true},
@@ -140,7 +150,15 @@ TEST_F(AdminExchange, modes_of_the_daemon) {
          false},
         {"oversized length", "oversize", Prep::None, -1, kReceiveError, false},
         {"no home directory", "answer", Prep::NoHome, -1, kNoBind, false},
-        {"client path too long", "answer", Prep::LongHome, -1, kNoBind, false},
+        // A reply is handed on as long as it says it is; the handler must not read past that,
+        // although the rest of the fields came with it.
+        {"reply one byte short of the DNS field", "answer", Prep::None, 0, kReceiveError, false,
+         {"--claimed-length", "19"}},
+        {"reply two bytes short of the DNS field", "answer", Prep::None, 0, kReceiveError, false,
+         {"--claimed-length", "18"}},
+        {"reply three bytes short of the DNS field", "answer", Prep::None, 0, kReceiveError, false,
+         {"--claimed-length", "17"}},
+        {"reply holding its fields and no domain", "answer", Prep::None, 0, "", true, {"--claimed-length", "20"}},
         {"admin path too long", "answer", Prep::LongAdminPath, -1,
          "\nCould not connect to VPNCSocket ! 36\nFailed to connect to Racoon Daemon !", false},
     };
@@ -152,7 +170,7 @@ TEST_F(AdminExchange, modes_of_the_daemon) {
         unlink(logPath.c_str());
         std::unique_ptr<AdminDaemon> daemon;
         if (row.mode) {
-            daemon = std::make_unique<AdminDaemon>(socketPath, row.mode, logPath);
+            daemon = std::make_unique<AdminDaemon>(socketPath, row.mode, logPath, row.daemonArgs);
             ASSERT_TRUE(daemon->listening());
         }
         apply(row.setup);
@@ -233,24 +251,177 @@ TEST_F(AdminExchange, vendor_data_answering_the_replace_message_is_not_handled_a
     EXPECT_EQ(log.find(kReplaceLogged, first + 1), std::string::npos) << log;
 }
 
-// The daemon keeps the connection but the reply never completes: each waits out the deadline.
-// The three run side by side so the suite waits once.
+// The client socket is bound in the directory that was opened below the home, not through a
+// text that must fit a socket address: homes whose client path was once too long work, and the
+// socket is where the user's files are (the script looks while the exchange runs).
+TEST_F(AdminExchange, homes_whose_client_path_passes_the_address_and_buffer_sizes) {
+    AdminDaemon daemon(socketPath, "answer", logPath);
+    ASSERT_TRUE(daemon.listening());
+    constexpr std::size_t kSuffix = sizeof "/.quillane/cliClient.sock" - 1;
+    for (const std::size_t clientPathLength : {107u, 108u, 511u, 512u}) {
+        SCOPED_TRACE(clientPathLength);
+        const std::string longHome = padded_directory(home.path(), clientPathLength - kSuffix);
+        ASSERT_EQ(longHome.size() + kSuffix, clientPathLength);
+        const std::string socketFile = longHome + "/.quillane/cliClient.sock";
+        TempHome::set_user_home(longHome);
+        script = "test -S '" + socketFile + "' && echo bound-in-the-home";
+        const Outcome o = exchange(0);
+        EXPECT_EQ(o.result, 0);
+        EXPECT_EQ(o.out, "bound-in-the-home\n");
+        EXPECT_FALSE(tessa::test::file_exists(socketFile)) << "client socket file left";
+    }
+}
+
+// A link at ~/.quillane is not followed: the exchange fails as a failed bind, and nothing is
+// removed or created where the link points.
+TEST_F(AdminExchange, link_at_the_client_directory_is_not_followed) {
+    AdminDaemon daemon(socketPath, "answer", logPath);
+    ASSERT_TRUE(daemon.listening());
+    const std::string elsewhere = home.file("elsewhere");
+    const std::string quillane = home.file(".quillane");
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(rename(quillane.c_str(), home.file("quillane.real").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), quillane.c_str()), 0);
+    for (const bool staleFileThere : {true, false}) {
+        SCOPED_TRACE(staleFileThere ? "a file named like the socket there" : "nothing there");
+        const std::string target = elsewhere + "/cliClient.sock";
+        if (staleFileThere) tessa::test::write_file(target, "precious");
+        const Outcome o = exchange(0);
+        EXPECT_EQ(o.result, -1);
+        EXPECT_EQ(o.out, kNoBind);
+        EXPECT_EQ(tessa::test::file_exists(target), staleFileThere) << "removed or created through the link";
+        if (staleFileThere) {
+            EXPECT_EQ(tessa::test::read_file(target), "precious");
+        }
+        EXPECT_FALSE(tessa::test::file_exists(envPath));
+        unlink(target.c_str());
+    }
+    EXPECT_EQ(daemon.stop_and_read_log(), "") << "connected although the bind was refused";
+}
+
+// A daemon whose backlog is full for a while: the connect waits for room (within the deadline)
+// and the conversation goes on. The daemon is stopped, its backlog filled by connections that
+// are closed at once but stay queued until it accepts them.
+TEST_F(AdminExchange, connect_waits_for_room_in_a_full_backlog) {
+    AdminDaemon daemon(socketPath, "answer", logPath);
+    ASSERT_TRUE(daemon.listening());
+    daemon.pause();
+    ASSERT_FALSE(tessa::test::fill_backlog(socketPath).empty());
+    ASSERT_TRUE(tessa::test::backlog_full(socketPath));
+    std::fflush(nullptr);
+    const pid_t resumer = fork();
+    if (resumer == 0) {
+        usleep(300000);
+        daemon.resume();
+        _exit(0);
+    }
+    const Outcome o = exchange(0);
+    waitpid(resumer, nullptr, 0);
+    daemon.resume();
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(tessa::test::file_exists(envPath));
+    EXPECT_NE(daemon.stop_and_read_log().find(kReplaceLogged), std::string::npos);
+}
+
+// What the connect script gets from the host process: none of the exchange's descriptors (the
+// admin socket and ~/.quillane are open while it runs), and the host's own output first.
+TEST_F(AdminExchange, connect_script_inherits_no_descriptor_and_follows_the_host_output) {
+    AdminDaemon daemon(socketPath, "answer", logPath);
+    ASSERT_TRUE(daemon.listening());
+    const std::string fdsPath = home.file("script.fds");
+    script = "ls -l /proc/self/fd > " + fdsPath + "; echo script-ran";
+    CliPluginRecord r = record(0);
+    const auto child = tessa::test::run_in_child([&] {
+        // Still in the host's stdio buffer (standard output is a file here) when the script runs.
+        std::printf("host-output ");
+        nortel_event_handler(4, &r);
+        return 0;
+    });
+    EXPECT_EQ(child.out, "host-output script-ran\n");
+    const std::string fds = tessa::test::read_file(fdsPath);
+    EXPECT_NE(fds.find("0 -> "), std::string::npos) << fds;
+    EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find(".quillane"), std::string::npos) << fds;
+}
+
+// A daemon that takes the request's first bytes and closes while the rest cannot be sent: the
+// send fails with its message, and the host process does not die of SIGPIPE.
+TEST_F(AdminExchange, daemon_closing_during_the_send_does_not_end_the_host) {
+    AdminDaemon daemon(socketPath, "close", logPath);
+    ASSERT_TRUE(daemon.listening());
+    CliPluginRecord r = record(0);
+    // More than the socket buffers hold, so the send is still going when the daemon closes.
+    std::vector<unsigned char> message(16 << 20, 0);
+    tessa::cli::nortel_construct_message(message.data(), tessa::admin::kGetVendorPrivData, &r);
+    const auto child = tessa::test::run_in_child([&] {
+        signal(SIGPIPE, SIG_DFL);
+        return tessa::cli::sendPluginMessageToAdminPort(message.data(), static_cast<int>(message.size()), &r) & 0xFF;
+    });
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.signal;
+    EXPECT_EQ(decode_result(child), -1);
+    EXPECT_EQ(child.out, "Failed to send plugin message to admin port");
+}
+
+// Starts when the real clock is early in a second (0.1 to 0.5 s past it), so the deadline's
+// whole-second end falls 29.5 to 29.9 s later and a wait one second too long or too short shows.
+void start_early_in_a_second() {
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_nsec >= 100000000 && now.tv_nsec < 500000000) return;
+        usleep(20000);
+    }
+}
+
+// Waits for a child, killing it when it has not ended by the bound.
+bool ended_within(pid_t pid, unsigned seconds, int &status) {
+    for (unsigned tenths = 0; tenths < seconds * 10; ++tenths) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return true;
+        usleep(100000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
+// Peers that never complete a reply, and a listener whose backlog stays full: each exchange
+// waits out the one deadline (connect included) and gives up with its messages. They run side
+// by side so the suite waits once.
 TEST(AdminExchangeSlow, waits_out_the_deadline_then_gives_up) {
     TempHome home;
-    const char *modes[] = {"silent", "stall", "noread"};
+    constexpr char kTimedOut[] =
+        "Successfully sent plugin message ADMIN_GET_VENDOR_PRIV_DATA to admin port\n"
+        "TimeOut in Receiving the Message .. \nrc=-2 elapsed=";
+    constexpr char kConnectTimedOut[] =
+        "\nCould not connect to VPNCSocket ! 110\nFailed to connect to Racoon Daemon !\nrc=-1 elapsed=";
+    struct Row {
+        const char *peer;  // a mode of the daemon stand-in, or "full-backlog"
+        const char *expectedStart;
+    };
+    const Row rows[] = {
+        {"silent", kTimedOut}, {"stall", kTimedOut}, {"noread", kTimedOut}, {"full-backlog", kConnectTimedOut}};
     struct Child {
-        pid_t pid;
+        const Row *row;
+        pid_t pid = -1;
         std::string outPath;
-        std::unique_ptr<AdminDaemon> daemon;
         std::string adminPath;
+        std::unique_ptr<AdminDaemon> daemon;
+        std::unique_ptr<tessa::test::FullListener> listener;
     };
     std::vector<Child> children;
-    for (int i = 0; i < 3; ++i) {
+    for (const Row &row : rows) {
         Child c;
-        c.adminPath = home.file(std::string(modes[i]) + ".sock");
-        c.outPath = home.file(std::string(modes[i]) + ".out");
-        c.daemon = std::make_unique<AdminDaemon>(c.adminPath, modes[i], home.file(std::string(modes[i]) + ".log"));
-        ASSERT_TRUE(c.daemon->listening());
+        c.row = &row;
+        c.adminPath = home.file(std::string(row.peer) + ".sock");
+        c.outPath = home.file(std::string(row.peer) + ".out");
+        if (row.expectedStart == kConnectTimedOut) {
+            c.listener = std::make_unique<tessa::test::FullListener>(c.adminPath);
+            ASSERT_TRUE(c.listener->ok());
+        } else {
+            c.daemon = std::make_unique<AdminDaemon>(c.adminPath, row.peer, home.file(std::string(row.peer) + ".log"));
+            ASSERT_TRUE(c.daemon->listening());
+        }
         children.push_back(std::move(c));
     }
     for (auto &c : children) {
@@ -264,6 +435,7 @@ TEST(AdminExchangeSlow, waits_out_the_deadline_then_gives_up) {
             r.verbose = 1;
             unsigned char message[2048] = {};
             const int length = tessa::cli::nortel_construct_message(message, tessa::admin::kGetVendorPrivData, &r);
+            start_early_in_a_second();
             timespec start{}, end{};
             clock_gettime(CLOCK_MONOTONIC, &start);
             const int rc = tessa::cli::sendPluginMessageToAdminPort(message, length, &r);
@@ -274,26 +446,27 @@ TEST(AdminExchangeSlow, waits_out_the_deadline_then_gives_up) {
             _exit(0);
         }
         // One at a time onto the per-user client path: the next child starts once this one is
-        // connected (it reports the send after connecting).
+        // connected (it reports the send after connecting). The full backlog's child never is.
+        if (c.listener) continue;
         for (int waited = 0; waited < 1000; ++waited) {
             if (tessa::test::read_file(c.outPath).find("Successfully sent") != std::string::npos) break;
             usleep(10000);
         }
     }
     for (auto &c : children) {
-        SCOPED_TRACE(c.outPath);
+        SCOPED_TRACE(c.row->peer);
         int status = 0;
-        waitpid(c.pid, &status, 0);
+        // Well past the deadline counts as a hang.
+        ASSERT_TRUE(ended_within(c.pid, 60, status)) << "the exchange did not end";
         EXPECT_TRUE(WIFEXITED(status));
         const std::string out = tessa::test::read_file(c.outPath);
-        const std::string expectedStart =
-            "Successfully sent plugin message ADMIN_GET_VENDOR_PRIV_DATA to admin port\n"
-            "TimeOut in Receiving the Message .. \nrc=-2 elapsed=";
+        const std::string expectedStart = c.row->expectedStart;
         ASSERT_EQ(out.substr(0, expectedStart.size()), expectedStart) << out;
         const double elapsed = std::stod(out.substr(expectedStart.size()));
-        // time() + 29, over when time() passes it: between 29 and 30 s on whole-second clocks.
-        EXPECT_GT(elapsed, 28.9);
-        EXPECT_LT(elapsed, 32.0);
+        // time() + 29, over when time() passes it: from a start 0.1 to 0.5 s into a second the
+        // wait ends 29.5 to 29.9 s later; more than 30 s would be a second too long.
+        EXPECT_GE(elapsed, 29.0);
+        EXPECT_LE(elapsed, 30.0);
     }
     EXPECT_FALSE(tessa::test::file_exists(home.file(".quillane/cliClient.sock")));
 }

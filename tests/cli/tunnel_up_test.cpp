@@ -29,13 +29,15 @@ constexpr int kNoNamespace = 77;
 const char *const kVariables[] = {"VPNGATEWAY",       "INTERNAL_IP4_ADDRESS", "route_netmask_1",
                                   "foreign_option_1", "reason",               "domain_names"};
 
-// The reply buffer as the client holds it: the message, then zeros up to 2052 bytes.
+// A reply buffer of 2052 bytes: the header, the three address fields and the domain text, then
+// zeros. The fields are there even when length does not reach them, so that reading past the
+// message shows.
 std::vector<unsigned char> reply(uint16_t command, std::size_t length, const std::string &domain = "") {
     std::vector<unsigned char> r(tessa::cli::kReplyBufferSize, 0);
     const uint16_t header[4] = {static_cast<uint16_t>(length), command, 0, tessa::admin::kProtocol};
     std::memcpy(r.data(), header, sizeof header);
     const uint32_t fields[3] = {ipv4_value("10.8.0.5"), ipv4_value("255.255.255.0"), ipv4_value("10.8.0.1")};
-    std::memcpy(r.data() + 8, fields, length >= 20 ? sizeof fields : 0);
+    std::memcpy(r.data() + 8, fields, sizeof fields);
     std::memcpy(r.data() + 20, domain.data(), domain.size());
     return r;
 }
@@ -126,6 +128,7 @@ TEST_F(TunnelUp, variables_from_the_reply_and_the_resolver) {
         std::string domain;
         const char *dnsOption;
         const char *domainNames;
+        std::size_t length = 0;  // 0: the domain and its NUL end the message
     };
     const Row rows[] = {
         {"search names, empty domain", "nameserver 192.168.1.1\nsearch alpha beta\n", "",
@@ -137,6 +140,8 @@ TEST_F(TunnelUp, variables_from_the_reply_and_the_resolver) {
         {"three servers, the primary among them",
          "nameserver 10.8.0.1\nnameserver 192.168.1.1\nnameserver 192.168.1.2\nsearch alpha\n", "gamma",
          "dhcp-option DNS 10.8.0.1 10.8.0.1 192.168.1.1 192.168.1.2", "alpha gamma"},
+        {"exactly the fields, no domain byte", "nameserver 192.168.1.1\nsearch alpha\n", "",
+         "dhcp-option DNS 10.8.0.1 192.168.1.1", "alpha ", 20},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -145,8 +150,8 @@ TEST_F(TunnelUp, variables_from_the_reply_and_the_resolver) {
         AdminDaemon daemon(socketPath, "answer", logPath);
         ASSERT_TRUE(daemon.listening());
 
-        const auto child = handle(reply(0x0308, vendor_length(row.domain), row.domain),
-                                  vendor_length(row.domain), 0, row.resolver);
+        const std::size_t length = row.length != 0 ? row.length : vendor_length(row.domain);
+        const auto child = handle(reply(0x0308, length, row.domain), length, 0, row.resolver);
         if (child.exitCode == kNoNamespace) GTEST_SKIP() << "no private mount namespace here";
         ASSERT_TRUE(child.exited);
         EXPECT_EQ(child.out, "") << "verbose 0 prints nothing on success";
@@ -193,6 +198,9 @@ TEST_F(TunnelUp, replies_that_change_nothing) {
         {"answer to ADMIN_REPLACE_SAINFO", 0x0306, 8, ""},
         {"unknown command", 0x0307, 28, "Unknown admin port command received by plugin 775"},
         {"vendor data without its fields", 0x0308, 16, "Error in receiving the message from Gateway "},
+        {"vendor data three bytes short of its fields", 0x0308, 17, "Error in receiving the message from Gateway "},
+        {"vendor data two bytes short of its fields", 0x0308, 18, "Error in receiving the message from Gateway "},
+        {"vendor data one byte short of its fields", 0x0308, 19, "Error in receiving the message from Gateway "},
     };
     AdminDaemon daemon(socketPath, "answer", logPath);
     ASSERT_TRUE(daemon.listening());

@@ -1,6 +1,7 @@
 // Every fault of the daemon stand-in at once, each exchange in a child of its own with a private
-// ~/.quillane (so the per-user client path is its own), plus a listener that never accepts:
-// each exchange ends, leaks no descriptor and leaves no client socket file behind.
+// ~/.quillane (so the per-user client path is its own), plus a listener that never accepts and
+// one whose backlog is full: each exchange ends, leaks no descriptor and leaves no client socket
+// file behind.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -26,7 +27,7 @@ namespace {
 using tessa::test::AdminDaemon;
 using tessa::test::TempHome;
 
-enum class Peer { Daemon, NeverAccepts, Nobody };
+enum class Peer { Daemon, NeverAccepts, FullBacklog, Nobody };
 
 struct Row {
     const char *mode;  // tessa-racoon's mode, or a name for the other peers
@@ -47,6 +48,8 @@ const Row kRows[] = {
     {"stall", Peer::Daemon, tessa::cli::kExchangeTimedOut, true},
     {"noread", Peer::Daemon, tessa::cli::kExchangeTimedOut, true},
     {"never-accepts", Peer::NeverAccepts, tessa::cli::kExchangeTimedOut, true},
+    // The connect itself waits for room until the deadline.
+    {"full-backlog", Peer::FullBacklog, tessa::cli::kExchangeFailed, true},
 };
 
 // A listener whose connections stay in the backlog: connect succeeds, nobody accepts or reads.
@@ -134,6 +137,7 @@ void run_rows(bool waitingRows) {
         const Row *row;
         std::unique_ptr<AdminDaemon> daemon;
         std::unique_ptr<BacklogListener> listener;
+        std::unique_ptr<tessa::test::FullListener> fullListener;
         std::string reportPath;
         pid_t pid = -1;
     };
@@ -150,6 +154,9 @@ void run_rows(bool waitingRows) {
         } else if (row.peer == Peer::NeverAccepts) {
             run.listener = std::make_unique<BacklogListener>(adminPath);
             ASSERT_TRUE(run.listener->ok());
+        } else if (row.peer == Peer::FullBacklog) {
+            run.fullListener = std::make_unique<tessa::test::FullListener>(adminPath);
+            ASSERT_TRUE(run.fullListener->ok());
         }
         std::fflush(nullptr);
         run.pid = ::fork();
