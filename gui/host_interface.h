@@ -1,5 +1,6 @@
 /* What the host GUI offers the plug-in: hook registration, the admin-port sender, its globals,
- * and the records it passes by pointer. Every name here is resolved from the host process. */
+ * and the records it passes by pointer. Every name here is resolved from the host process, and
+ * every call into it is made on the host's GTK main thread. */
 #ifndef TESSA_GUI_HOST_INTERFACE_H
 #define TESSA_GUI_HOST_INTERFACE_H
 
@@ -14,7 +15,8 @@ extern "C" {
 /* Default visibility, so a host built with hidden visibility still exports its definitions. */
 #define TESSA_HOST_API __attribute__((visibility("default")))
 
-/* Results are ignored by the plug-in. */
+/* Registration: each takes the plug-in's function for one event and keeps it until unload.
+ * g_module_check_init calls them once each, in this order; results are ignored. */
 TESSA_HOST_API int qlane_guihook_plugin_init(int (*fn)(void));
 TESSA_HOST_API int qlane_guihook_connect(int (*fn)(char *buffer));
 TESSA_HOST_API int qlane_guihook_disconnect(int (*fn)(void));
@@ -28,19 +30,33 @@ TESSA_HOST_API int qlane_guihook_ph1_proposal(int (*fn)(void *buffer));
 TESSA_HOST_API int qlane_guihook_state_notification(void (*fn)(int state));
 TESSA_HOST_API int qlane_guihook_admin_port_parse_message(int (*fn)(const void *message));
 TESSA_HOST_API int qlane_guihook_racoon_conf_write(int (*fn)(const void *request));
+/* The only unregistration: called once at unload, before the host's frame is put back; result
+ * ignored. */
 TESSA_HOST_API int qlane_guiunhook_connect(void);
+/* Sends an AdminPortMessage of length bytes to the IKE daemon's admin port. message is the
+ * plug-in's stack buffer, gone once the call returns: the host copies what it keeps. Result
+ * ignored. */
 TESSA_HOST_API int sendPluginMessageToAdminPort(const void *message, int length);
 
+/* The host's globals, read by the plug-in unless said. */
+/* Parent of the error dialogs; its top level carries "authFrame", "gwMainTable" and
+ * "pmAuthframe" as object data. */
 TESSA_HOST_API extern GtkWindow *mainWindow;
+/* Written by the plug-in with the "gwMainTable" widget; the frame sits at columns 0-2, rows 4-5. */
 TESSA_HOST_API extern GtkTable *gwMaintable;
+/* The profile dialog's table; its frame sits at columns 0-2, rows 4-5. */
 TESSA_HOST_API extern GtkTable *pmGeneralTable;
+/* Hidden by the plug-in while its frame is in the profile dialog, and left hidden at unload. */
 TESSA_HOST_API extern GtkWidget *pmAuthenticateLabel;
 TESSA_HOST_API extern GtkWidget *pmauthenticateCombo;
+/* Non-zero: the plug-in works in the profile dialog, else in the main window; the same value at
+ * plugin_init and at unload. */
 TESSA_HOST_API extern int pmPluginActive;
 TESSA_HOST_API extern uint32_t server_addr; /* network byte order */
 TESSA_HOST_API extern uint32_t source_addr; /* network byte order */
 
-/* The host's request for a racoon.conf: seven NUL-terminated texts at fixed offsets. */
+/* The host's request for a racoon.conf: seven NUL-terminated texts at fixed offsets, owned by
+ * the host and only read, each within its field. */
 typedef struct RacoonConfRequest {
     char outputPath[260];        /* 0 */
     char remoteAddress[64];      /* 260 */
@@ -59,6 +75,8 @@ typedef struct GatewayAddressArea {
     unsigned char rest[120];
 } GatewayAddressArea;
 
+/* The host's phase-1 buffers: the plug-in writes the family, the address and the values shown,
+ * and leaves every other byte as the host put it. */
 typedef struct Ph1ConfigBlock {
     GatewayAddressArea gateway; /* 0 */
     uint8_t exchangeMode;       /* 128: 4 */
