@@ -1,3 +1,4 @@
 #pragma once
-// Everything is hidden by default; the version scripts pick the host's interface.
+// Everything is built hidden; TESSA_EXPORT gives a name default visibility, and each plug-in's
+// version script (cli/tessaline.map, gui/tessapane.map) then picks which of those the host sees.
 #define TESSA_EXPORT __attribute__((visibility("default")))

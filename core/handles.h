@@ -1,5 +1,7 @@
 #pragma once
-// Owning handles for C resources, so every early return releases what it holds.
+// Owning handles for C resources, so every early return releases what it holds. A handle frees
+// on destruction or reset and drops the release call's result: where a close can fail and that
+// matters (a written file), close it yourself from release(), as std::fclose(file.release()).
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -21,7 +23,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 template <typename T>
 using MallocPtr = std::unique_ptr<T, FreeDeleter>;
 
-// Move-only owner of a file descriptor.
+// Move-only owner of a file descriptor; -1 is none. release() hands the descriptor over and
+// leaves -1; reset() and the destructor close what is held.
 class UniqueFd {
 public:
     UniqueFd() noexcept = default;

@@ -16,6 +16,8 @@ inline constexpr std::size_t kHeaderSize = 8;
 inline constexpr std::size_t kVendorPrivDataPayloadSize = 20;
 inline constexpr std::size_t kSaInfoPayloadSize = 1168;
 
+// The 8-byte header of every message both ways, integers in host byte order. errorCode is 0 in
+// requests and on success; protocol is kProtocol in requests and not examined in replies.
 struct AdminPortHeader {
     uint16_t msgLength;
     uint16_t command;
@@ -37,8 +39,11 @@ inline constexpr std::size_t kReplyDomain = 20;
 inline constexpr char kAdminErrorText[] = "Admin port has returned error...\n";
 inline constexpr char kReceiveErrorText[] = "Error in receiving the message from Gateway ";
 
-// Builds a request into a zero-filled buffer of kMessageBufferSize bytes; the three addresses are
-// used for ADMIN_REPLACE_SAINFO only. Returns the message length (28, 1176, or 8 for other codes).
+// Builds a request into buffer, which must be kMessageBufferSize bytes, zero-filled (the bytes
+// not written are relied on to be zero) and not null: command and protocol, the payload of
+// nortel_get_vendor_private_data or nortel_admin_replace_sainfo (the three addresses, network
+// order, are used for ADMIN_REPLACE_SAINFO only; other codes get no payload), then msgLength.
+// Returns the message length: 28, 1176, or 8 for other codes.
 int construct_message(unsigned char *buffer, uint16_t command, uint32_t first, uint32_t second,
                       uint32_t third) noexcept;
 
