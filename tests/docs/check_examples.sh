@@ -39,7 +39,7 @@ printf 'tessagroup:x:%s:\n' "$(id -g)" > "$NSS_WRAPPER_GROUP"
 example "$src/docs/connect-script.md" connect-script-dry-run > "$work/expected"
 env -i PATH="$PATH" VPNGATEWAY=192.0.2.10 INTERNAL_IP4_ADDRESS=10.8.0.5 route_netmask_1=255.255.255.0 \
     foreign_option_1="dhcp-option DNS 10.8.0.1 192.168.1.1" reason=connect domain_names="alpha beta gamma" \
-    TESSA_IFACE=eth0 sh "$src/examples/connect-script.sh" > "$work/actual"
+    TESSA_IFACE=eth0 TESSA_RESOLV_CONF=/etc/resolv.conf sh "$src/examples/connect-script.sh" > "$work/actual"
 compare "connect script dry run" "$work/expected" "$work/actual"
 
 # Values from the gateway that are not what they should be stop the script before any command.
