@@ -23,11 +23,21 @@ inline constexpr char kClientDirectory[] = ".quillane";
 inline constexpr char kClientSocketName[] = "cliClient.sock";
 
 // Builds a request into a zero-filled 2048-byte buffer: ADMIN_REPLACE_SAINFO carries the source
-// address, the assigned address and the source address again. Returns the message length.
+// address, the assigned address and the source address again. record must not be null.
+// Returns the message length: 28, 1176, or 8 for other codes.
 int nortel_construct_message(unsigned char *buffer, uint16_t command, const CliPluginRecord *record) noexcept;
 
-// Sends one message, waits for its reply and hands it to the tunnel-up handling.
-// 0 reply handled, -1 no connection/closed/error reply/receive failure, -2 time-out.
+// One exchange on the calling thread: connects as initSocket does, sends the whole message and
+// hands the one reply to parse_message_from_admin_port, which may run a nested exchange.
+// Connecting, sending and the reply share one deadline, 29 to 30 s away. message is borrowed;
+// record must not be null. The socket, its file and the reply buffer are released however the
+// exchange ends. With verbose set it prints "Successfully sent plugin message <name> to admin
+// port" and "Received response from admin port".
+// Returns 0 once the reply is handled; -2 after "TimeOut in Receiving the Message .. "; -1 after
+// "Failed to connect to Racoon Daemon !" or "Failed to send plugin message to admin port", and
+// -1 after "Error in receiving the message from Gateway " (preceded by the closed-connection,
+// "Admin port has returned error..." or poll failure line where that was the cause) for a closed
+// connection, an error reply, a failed wait or read, and a msgLength below 8 or from 2048 on.
 int sendPluginMessageToAdminPort(const unsigned char *message, int length, CliPluginRecord *record) noexcept;
 
 }  // namespace tessa::cli
