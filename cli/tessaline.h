@@ -104,12 +104,12 @@ TESSA_EXPORT int nortel_create_vendor_profile(const char *path);
  * the call may block a minute plus the script's run time. Failures are only printed. Any other
  * event, and a NULL record, do nothing. Always returns 0. */
 TESSA_EXPORT int nortel_event_handler(int event, CliPluginRecord *record);
-/* initSocket opens a Unix stream socket bound at ~/.quillane/cliClient.sock (a stale file there
- * is removed first) and connected to record->adminSocketPath. Returns the descriptor, blocking
- * and close-on-exec, for the caller to close; the socket file stays until an exchange removes
- * it. Returns -1, with the socket file removed, after "Could not open the socket", "Could not
- * bind the socket !" (also for no home or no ~/.quillane) or
- * "\nCould not connect to VPNCSocket ! <errno>\n". */
+/* initSocket opens a Unix stream socket bound at ~/.quillane/cliClient.sock (~/.quillane not
+ * followed if it is a link; a stale socket file removed first) and connected, within 29 to 30 s,
+ * to record->adminSocketPath. Returns the descriptor, blocking and close-on-exec, for the caller
+ * to close; the socket file stays until an exchange removes it. Returns -1, with the socket file
+ * removed, after "Could not open the socket", "Could not bind the socket !" (also for no home
+ * or no ~/.quillane) or "\nCould not connect to VPNCSocket ! <errno>\n". */
 TESSA_EXPORT int initSocket(CliPluginRecord *record);
 /* nortel_write_racoon_conf_for_reparse writes ~/.quillane/racoon.conf from record and, only when
  * record->useVendorProfile is non-zero, from proposal (else proposal may be NULL); record must
