@@ -42,18 +42,28 @@ public:
     ClientDirectory(const ClientDirectory &) = delete;
     ClientDirectory &operator=(const ClientDirectory &) = delete;
 
-    // A missing file is not an error.
-    void remove_socket_file() const noexcept {
+    // Before binding: whatever has the socket's name, a stale file from an earlier run or the
+    // socket of the exchange this one runs in. A missing file is not an error.
+    void remove_stale_socket_file() noexcept {
         if (fd_.valid()) ::unlinkat(fd_.get(), kClientSocketName, 0);
+        bound_ = false;
+    }
+
+    // When an exchange ends: the socket file it bound, unless a nested exchange has taken the
+    // name since (and removed its own).
+    void remove_own_socket_file() noexcept {
+        if (bound_) ::unlinkat(fd_.get(), kClientSocketName, 0);
+        bound_ = false;
     }
 
     // bind() takes a path, not a directory descriptor: the path goes through this process's
     // entry for the opened directory, which names that directory whatever happens to the links.
-    bool bind_socket(int socket) const noexcept {
+    bool bind_socket(int socket) noexcept {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         if (!fd_.valid() || !path_through_descriptor(address.sun_path)) return false;
-        return ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        bound_ = ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        return bound_;
     }
 
 private:
@@ -72,11 +82,12 @@ private:
     }
 
     tessa::UniqueFd fd_;
+    bool bound_ = false;
 };
 
 // The nested ADMIN_REPLACE_SAINFO exchange runs inside the outer exchange's reply handling and
 // uses the directory the outer one opened: one look-up of the user per conversation.
-const ClientDirectory *g_openDirectory = nullptr;
+ClientDirectory *g_openDirectory = nullptr;
 
 // The directory of the enclosing exchange, or one opened for this exchange alone.
 class ExchangeDirectory {
@@ -88,10 +99,10 @@ public:
     ~ExchangeDirectory() { g_openDirectory = outer_; }
     ExchangeDirectory(const ExchangeDirectory &) = delete;
     ExchangeDirectory &operator=(const ExchangeDirectory &) = delete;
-    const ClientDirectory &get() const noexcept { return own_ ? *own_ : *outer_; }
+    ClientDirectory &get() noexcept { return own_ ? *own_ : *outer_; }
 
 private:
-    const ClientDirectory *outer_;
+    ClientDirectory *outer_;
     std::optional<ClientDirectory> own_;
 };
 
@@ -157,19 +168,18 @@ bool connect_before(int fd, const sockaddr_un &server, time_t deadline) {
     }
 }
 
-void cleanup_socket(const ClientDirectory &directory, int fd) noexcept {
-    directory.remove_socket_file();
+void cleanup_socket(ClientDirectory &directory, int fd) noexcept {
+    directory.remove_own_socket_file();
     if (fd >= 0) ::close(fd);
 }
 
 // A connected socket, or -1 after its message. Every later call on it passes MSG_DONTWAIT.
-int open_exchange_socket(const ClientDirectory &directory, const CliPluginRecord *record, time_t deadline) {
-    directory.remove_socket_file();  // a stale file from an earlier run
+int open_exchange_socket(ClientDirectory &directory, const CliPluginRecord *record, time_t deadline) {
+    directory.remove_stale_socket_file();
 
     tessa::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.valid()) {
         say("Could not open the socket");
-        directory.remove_socket_file();
         return -1;
     }
     // No home directory, no ~/.quillane or a link there: refused as a failed bind.
@@ -281,14 +291,14 @@ int report_receive_failure(Received what) {
 // Removes the client socket file and closes the socket however the exchange ends.
 class ExchangeSocket {
 public:
-    ExchangeSocket(const ClientDirectory &directory, int fd) noexcept : directory_(directory), fd_(fd) {}
+    ExchangeSocket(ClientDirectory &directory, int fd) noexcept : directory_(directory), fd_(fd) {}
     ~ExchangeSocket() { cleanup_socket(directory_, fd_); }
     ExchangeSocket(const ExchangeSocket &) = delete;
     ExchangeSocket &operator=(const ExchangeSocket &) = delete;
     int get() const noexcept { return fd_; }
 
 private:
-    const ClientDirectory &directory_;
+    ClientDirectory &directory_;
     int fd_;
 };
 
@@ -333,8 +343,8 @@ int nortel_construct_message(unsigned char *buffer, uint16_t command, const CliP
 int sendPluginMessageToAdminPort(const unsigned char *message, int length, CliPluginRecord *record) noexcept {
     // One deadline for the whole exchange: connecting, sending and the reply.
     const time_t deadline = exchange_deadline();
-    const ExchangeDirectory exchangeDirectory;
-    const ClientDirectory &directory = exchangeDirectory.get();
+    ExchangeDirectory exchangeDirectory;
+    ClientDirectory &directory = exchangeDirectory.get();
     const int fd = open_exchange_socket(directory, record, deadline);
     if (fd < 0) {
         say("Failed to connect to Racoon Daemon !");
@@ -352,7 +362,7 @@ int sendPluginMessageToAdminPort(const unsigned char *message, int length, CliPl
 }  // namespace tessa::cli
 
 extern "C" TESSA_EXPORT int initSocket(CliPluginRecord *record) {
-    const tessa::cli::ClientDirectory directory;
+    tessa::cli::ClientDirectory directory;
     const int fd = tessa::cli::open_exchange_socket(directory, record, tessa::cli::exchange_deadline());
     // Handed out as a plain blocking socket.
     if (fd >= 0) tessa::cli::set_blocking(fd);
