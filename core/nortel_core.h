@@ -5,7 +5,8 @@
  * - 32-bit addresses are in network byte order (the bytes of an in_addr).
  * - Pointer arguments are borrowed for the call: nothing here keeps or frees a caller's buffer,
  *   and a returned text is static storage that the caller must not free.
- * - Nothing locks; call from one thread (the host's). Only the codec has no shared state. */
+ * - Nothing locks. The store's location buffer and its libxml2 clean-up are process-wide, so
+ *   call from one thread (the host's). */
 #ifndef TESSA_NORTEL_CORE_H
 #define TESSA_NORTEL_CORE_H
 
