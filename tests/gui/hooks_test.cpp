@@ -1,5 +1,4 @@
 // The connect, phase-1 and admin-port hooks: the bytes they hand to the host.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -7,19 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/privdata.h"
 #include "gui/plugin.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ipv4.h"
 #include "tests/support/temp_home.h"
 
 namespace tessa::test {
 namespace {
-
-uint32_t addr(const char *text) {
-    in_addr a{};
-    inet_pton(AF_INET, text, &a);
-    return a.s_addr;
-}
 
 uint32_t u32_at(const unsigned char *p, std::size_t offset) {
     uint32_t v;
@@ -27,27 +22,24 @@ uint32_t u32_at(const unsigned char *p, std::size_t offset) {
     return v;
 }
 
-std::string text_at(const unsigned char *p, std::size_t offset, std::size_t len) {
-    return std::string(reinterpret_cast<const char *>(p) + offset, len);
-}
-
-// The four strings of a credential block, in order.
-std::vector<std::string> block_strings(const unsigned char *block) {
-    std::vector<std::string> out;
-    std::size_t pos = 4;
-    for (int i = 0; i < 4; ++i) {
-        const uint32_t len = u32_at(block, pos);
-        out.push_back(text_at(block, pos + 4, len));
-        pos += 4 + len;
+// The four strings of the credential block at the front of the host's buffer, in order.
+template <std::size_t N>
+std::vector<std::string> block_strings(const unsigned char (&buffer)[N]) {
+    ByteReader in(buffer, N);
+    PrivDataFields block;
+    if (!get_privdata_block(in, block)) {
+        ADD_FAILURE() << "no credential block in the buffer";
+        return {};
     }
-    return out;
+    return {std::string(block.groupName), std::string(block.groupPasswd), std::string(block.userName),
+            std::string(block.userPasswd)};
 }
 
 class ConnectTest : public HostWindowsTest {
 protected:
     void SetUp() override {
         build();
-        server_addr = addr("192.0.2.1");
+        server_addr = ipv4("192.0.2.1");
         pmPluginActive = 0;
         ASSERT_EQ(nortel_gui_init(), 0);
         write_file(home_.profile("office"),
@@ -150,7 +142,7 @@ TEST(ConnectNullBuffer, stops_the_process_naming_the_check) {
 }
 
 TEST(Phase1Hooks, write_only_the_documented_bytes) {
-    server_addr = addr("198.51.100.7");
+    server_addr = ipv4("198.51.100.7");
     struct Case {
         const char *name;
         int (*hook)(void *);
@@ -183,8 +175,8 @@ class AdminHooksTest : public testing::Test {
 protected:
     void SetUp() override {
         host::sent_messages().clear();
-        source_addr = addr("192.0.2.10");
-        server_addr = addr("192.0.2.1");
+        source_addr = ipv4("192.0.2.10");
+        server_addr = ipv4("192.0.2.1");
         pendingVendorRequests = 0;  // requests an earlier test left unanswered
         assignedIPAddr = 0;
     }
@@ -223,7 +215,7 @@ TEST_F(AdminHooksTest, vendor_data_reply_sends_one_sa_replacement_with_the_three
         SCOPED_TRACE(assigned);
         nortel_state_recv_from_adminport(4);
         host::sent_messages().clear();
-        const auto message = reply(0x0308, addr(assigned));
+        const auto message = reply(0x0308, ipv4(assigned));
         EXPECT_EQ(nortel_parse_message_from_adminport(message.data()), 0);
         ASSERT_EQ(host::sent_messages().size(), 1u);
         const auto &sent = host::sent_messages()[0];
@@ -235,9 +227,9 @@ TEST_F(AdminHooksTest, vendor_data_reply_sends_one_sa_replacement_with_the_three
         EXPECT_EQ(sent[6], 0xFF);
         EXPECT_EQ(sent[7], 0x01);
         EXPECT_EQ(u32_at(sent.data(), 16), source_addr);
-        EXPECT_EQ(u32_at(sent.data(), 536), addr(assigned));
+        EXPECT_EQ(u32_at(sent.data(), 536), ipv4(assigned));
         EXPECT_EQ(u32_at(sent.data(), 1052), server_addr);
-        EXPECT_EQ(assignedIPAddr, addr(assigned));
+        EXPECT_EQ(assignedIPAddr, ipv4(assigned));
     }
 }
 
@@ -246,7 +238,7 @@ TEST_F(AdminHooksTest, sa_replacement_reply_is_the_end_and_unknown_commands_are_
     EXPECT_TRUE(host::sent_messages().empty());
 
     CaptureFd out(1);
-    EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0309, addr("10.9.9.9")).data()), 0);
+    EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0309, ipv4("10.9.9.9")).data()), 0);
     EXPECT_EQ(out.finish(), "Unknown admin port command received by plugin 777");
     EXPECT_TRUE(host::sent_messages().empty());
 }
@@ -276,7 +268,7 @@ TEST_F(AdminHooksTest, vendor_data_reply_that_is_an_error_or_too_short_sends_not
         nortel_state_recv_from_adminport(4);
         host::sent_messages().clear();
         CaptureFd out(1);
-        EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0308, addr("10.1.2.3"), c.length, c.errorCode).data()),
+        EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0308, ipv4("10.1.2.3"), c.length, c.errorCode).data()),
                   0);
         EXPECT_EQ(out.finish(), c.out);
         EXPECT_TRUE(host::sent_messages().empty());
@@ -288,10 +280,10 @@ TEST_F(AdminHooksTest, vendor_data_reply_exactly_holding_the_address_is_answered
     nortel_state_recv_from_adminport(4);
     host::sent_messages().clear();
     CaptureFd out(1);
-    EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0308, addr("10.1.2.3"), 12).data()), 0);
+    EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0308, ipv4("10.1.2.3"), 12).data()), 0);
     EXPECT_EQ(out.finish(), "");
     ASSERT_EQ(host::sent_messages().size(), 1u);
-    EXPECT_EQ(u32_at(host::sent_messages()[0].data(), 536), addr("10.1.2.3"));
+    EXPECT_EQ(u32_at(host::sent_messages()[0].data(), 536), ipv4("10.1.2.3"));
 }
 
 // A daemon that answers every message, the SA replacement included, with vendor data: the
@@ -307,10 +299,10 @@ TEST_F(AdminHooksTest, daemon_answering_everything_with_vendor_data_gets_one_rep
         for (int i = 0; i < c.requests; ++i) nortel_state_recv_from_adminport(4);
         // Each message the plug-in sends is answered with vendor data, and a few unasked ones come.
         for (std::size_t answered = 0; answered < host::sent_messages().size() && answered < 50; ++answered) {
-            nortel_parse_message_from_adminport(reply(0x0308, addr("10.1.2.3")).data());
+            nortel_parse_message_from_adminport(reply(0x0308, ipv4("10.1.2.3")).data());
         }
         for (int unasked = 0; unasked < 3; ++unasked) {
-            nortel_parse_message_from_adminport(reply(0x0308, addr("10.1.2.3")).data());
+            nortel_parse_message_from_adminport(reply(0x0308, ipv4("10.1.2.3")).data());
         }
         EXPECT_EQ(replacements_sent(), static_cast<std::size_t>(c.requests));
     }
