@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "cli/tessaline.h"
-#include "core/byte_cursor.h"
+#include "core/privdata.h"
 #include "fuzz/support/quiet_stdout.h"
 
 extern "C" [[noreturn]] void __real_exit(int status);
@@ -34,21 +35,11 @@ void check_block(const unsigned char *block, int length) {
     check(length >= 20 && static_cast<std::size_t>(length) < kLargestBlock);
     check(block[length] == '\0');
     tessa::ByteReader in(block, static_cast<std::size_t>(length));
-    check(in.skip(4));
-    const void *userName = nullptr;
-    uint32_t userNameLength = 0;
-    for (int i = 0; i < 4; ++i) {
-        uint32_t textLength = 0;
-        check(in.get_u32(textLength) && textLength <= kLongestText);
-        if (i == 2) {
-            userName = block + in.position();
-            userNameLength = textLength;
-        }
-        check(in.skip(textLength));
-    }
-    check(in.remaining() == 0);
-    check(std::strlen(last_succ_user) == userNameLength);
-    check(std::memcmp(last_succ_user, userName, userNameLength) == 0);
+    tessa::PrivDataFields fields;
+    check(tessa::get_privdata_block(in, fields) && in.remaining() == 0);
+    for (const std::string_view text : {fields.groupName, fields.groupPasswd, fields.userName, fields.userPasswd})
+        check(text.size() <= kLongestText);
+    check(fields.userName == last_succ_user);
 }
 
 }  // namespace
