@@ -1,15 +1,11 @@
 // Admin-port client costs, as ratios:
 //  (a) thread CPU time spent waiting for a reply that never comes, over the wall time of the wait;
 //  (b) a whole vendor exchange (event 4 to the handled ADMIN_REPLACE_SAINFO reply, no script)
-//      over the same two request/reply exchanges by a minimal blocking client, medians.
-// Runs in a private home (nss_wrapper) so the client socket never lands in the real one.
-#include <fcntl.h>
+//      over a minimal client doing the same protocol work with plain blocking calls, medians.
+// The home is private: through nss_wrapper, or the system's password database with a temporary
+// directory bound over the real home (--home system), so nothing lands in the real home.
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/admin_client.h"
+#include "bench/bench_home.h"
+#include "bench/minimal_client.h"
 #include "cli/tessaline.h"
-#include "core/fixed_field.h"
-#include "core/norteladmin.h"
 
 namespace {
 
@@ -32,45 +27,6 @@ double now(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-void write_text(const std::string &path, const std::string &text) {
-    FILE *f = std::fopen(path.c_str(), "w");
-    if (f == nullptr || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-}
-
-// Re-runs this program with a temporary home in the password database.
-void ensure_private_home(char **argv) {
-    if (const char *dir = std::getenv("TESSA_BENCH_HOME")) {
-        const passwd *pw = getpwuid(getuid());
-        if (pw == nullptr || std::string(pw->pw_dir) != std::string(dir) + "/home") {
-            std::fprintf(stderr, "bench: nss_wrapper is not active; refusing to use the real home\n");
-            std::exit(1);
-        }
-        return;
-    }
-    const char *tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/tessa-bench.XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    const std::string dir = templ;
-    mkdir((dir + "/home").c_str(), 0700);
-    mkdir((dir + "/home/.quillane").c_str(), 0700);
-    write_text(dir + "/passwd", "bench:x:" + std::to_string(getuid()) + ":" + std::to_string(getgid()) +
-                                    ":bench:" + dir + "/home:/bin/sh\n");
-    write_text(dir + "/group", "bench:x:" + std::to_string(getgid()) + ":\n");
-    setenv("LD_PRELOAD", "libnss_wrapper.so", 1);
-    setenv("NSS_WRAPPER_PASSWD", (dir + "/passwd").c_str(), 1);
-    setenv("NSS_WRAPPER_GROUP", (dir + "/group").c_str(), 1);
-    setenv("TESSA_BENCH_HOME", dir.c_str(), 1);
-    execv("/proc/self/exe", argv);
-    std::perror("execv");
-    std::exit(1);
 }
 
 class Daemon {
@@ -126,34 +82,6 @@ void wait_ratio(const std::string &dir) {
     std::printf("    ratio CPU/wall = %.6f (goal < 0.01)\n", cpu / wall);
 }
 
-// One request and its reply with plain blocking calls.
-// With bindPath, the socket is bound to that path first, as the plug-in binds its client path.
-bool minimal_exchange(const std::string &socketPath, const unsigned char *message, int length,
-                      const char *bindPath = nullptr) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (bindPath != nullptr) {
-        sockaddr_un local{};
-        local.sun_family = AF_UNIX;
-        tessa::copy_field(local.sun_path, bindPath);
-        unlink(bindPath);
-        if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) return false;
-    }
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    tessa::copy_field(addr.sun_path, socketPath);
-    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-              send(fd, message, static_cast<std::size_t>(length), MSG_NOSIGNAL) == length;
-    unsigned char reply[2048];
-    uint16_t replyLength = 0;
-    ok = ok && recv(fd, reply, 8, MSG_WAITALL) == 8;
-    if (ok) std::memcpy(&replyLength, reply, 2);
-    ok = ok && replyLength >= 8 && replyLength < 2048 &&
-         (replyLength == 8 || recv(fd, reply + 8, replyLength - 8u, MSG_WAITALL) == replyLength - 8);
-    close(fd);
-    if (bindPath != nullptr) unlink(bindPath);
-    return ok;
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -163,70 +91,78 @@ void exchange_ratio(const std::string &dir, int iterations) {
     std::string socketPath = dir + "/answer.sock";
     Daemon daemon(socketPath, "answer");
     CliPluginRecord record = make_record(socketPath);
-    unsigned char request[2048] = {}, replace[2048] = {};
-    const int requestLength = tessa::cli::nortel_construct_message(request, tessa::admin::kGetVendorPrivData, &record);
-    record.assignedAddr = 0x0500080A;
-    const int replaceLength = tessa::cli::nortel_construct_message(replace, tessa::admin::kReplaceSainfo, &record);
 
-    const std::string bound = dir + "/home/.quillane/bench-bound.sock";
-    std::vector<double> vendor, minimal, minimalBound;
-    for (int i = -10; i < iterations; ++i) {  // the first ten warm up
-        double t0 = now(CLOCK_MONOTONIC);
+    std::vector<double> vendor, minimal;
+    const auto time_vendor = [&] {
+        const double t0 = now(CLOCK_MONOTONIC);
         nortel_event_handler(4, &record);
-        const double v = now(CLOCK_MONOTONIC) - t0;
-        t0 = now(CLOCK_MONOTONIC);
-        if (!minimal_exchange(socketPath, request, requestLength) ||
-            !minimal_exchange(socketPath, replace, replaceLength)) {
+        return now(CLOCK_MONOTONIC) - t0;
+    };
+    const auto time_minimal = [&] {
+        const double t0 = now(CLOCK_MONOTONIC);
+        if (!tessa::bench::minimal_vendor_exchange(record)) {
             std::fprintf(stderr, "bench: minimal exchange failed\n");
             std::exit(1);
         }
-        const double m = now(CLOCK_MONOTONIC) - t0;
-        t0 = now(CLOCK_MONOTONIC);
-        if (!minimal_exchange(socketPath, request, requestLength, bound.c_str()) ||
-            !minimal_exchange(socketPath, replace, replaceLength, bound.c_str())) {
-            std::fprintf(stderr, "bench: minimal bound exchange failed\n");
-            std::exit(1);
+        return now(CLOCK_MONOTONIC) - t0;
+    };
+    for (int i = -10; i < iterations; ++i) {  // the first ten warm up
+        // Each goes first every other round, so neither gains from what the other left warm.
+        double v = 0, m = 0;
+        if (i % 2 == 0) {
+            v = time_vendor();
+            m = time_minimal();
+        } else {
+            m = time_minimal();
+            v = time_vendor();
         }
-        const double b = now(CLOCK_MONOTONIC) - t0;
         if (i >= 0) {
             vendor.push_back(v);
             minimal.push_back(m);
-            minimalBound.push_back(b);
         }
     }
+    std::vector<double> paired;
+    for (std::size_t k = 0; k < vendor.size(); ++k) paired.push_back(vendor[k] / minimal[k]);
     const double mv = median(vendor), mm = median(minimal);
-    std::printf("\n(b) whole vendor exchange vs. two minimal blocking exchanges, %d runs each:\n", iterations);
+    std::printf("\n(b) whole vendor exchange vs. a minimal client doing the same protocol work, %d runs each:\n",
+                iterations);
     std::printf("    median vendor %.1f us, median minimal %.1f us\n", mv * 1e6, mm * 1e6);
-    std::printf("    ratio vendor/minimal = %.3f (goal < 1.5)\n", mv / mm);
-    // The plug-in must bind a file-system client path; this shows what that alone costs here.
-    const double mb = median(minimalBound);
-    std::printf("    for reference: minimal client also binding a client path %.1f us, ratio vendor/that = %.3f\n",
-                mb * 1e6, mv / mb);
+    std::printf("    ratio vendor/minimal = %.3f (goal < 1.10)\n", mv / mm);
+    // Neighbouring runs share the machine's load of the moment; their ratio shakes off the rest.
+    std::printf("    median of the ratios of neighbouring runs = %.3f\n", median(paired));
+}
+
+[[noreturn]] void usage(const char *program) {
+    std::fprintf(stderr, "usage: %s [--home nss|system] [--skip-wait] [--iterations N]\n", program);
+    std::exit(2);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    ensure_private_home(argv);
     bool skipWait = false;
     int iterations = 500;
+    tessa::bench::HomeKind home = tessa::bench::HomeKind::NssWrapper;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--skip-wait") == 0) skipWait = true;
-        else if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) iterations = std::atoi(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: %s [--skip-wait] [--iterations N]\n", argv[0]);
-            return 2;
+        if (std::strcmp(argv[i], "--skip-wait") == 0) {
+            skipWait = true;
+        } else if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
+            iterations = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc) {
+            const std::string kind = argv[++i];
+            if (kind == "system") home = tessa::bench::HomeKind::System;
+            else if (kind != "nss") usage(argv[0]);
+        } else {
+            usage(argv[0]);
         }
     }
     if (iterations < 1) iterations = 1;
-    const std::string dir = std::getenv("TESSA_BENCH_HOME");
+    const std::string dir = tessa::bench::enter_private_home(home, argv);
+    std::printf("home: %s (%s)\n", dir.c_str(),
+                home == tessa::bench::HomeKind::System ? "system password database, bound over the real home"
+                                                       : "nss_wrapper");
     exchange_ratio(dir, iterations);
     if (!skipWait) wait_ratio(dir);
-    std::string cleanup = dir;
-    std::remove((dir + "/passwd").c_str());
-    std::remove((dir + "/group").c_str());
-    rmdir((dir + "/home/.quillane").c_str());
-    rmdir((dir + "/home").c_str());
-    rmdir(dir.c_str());
+    tessa::bench::leave_private_home(dir);
     return 0;
 }
