@@ -1,5 +1,6 @@
 #pragma once
-// Group-password codec: limits and settings shared by its callers.
+// Group-password codec: limits and settings shared by its callers; the functions themselves are
+// in core/nortel_core.h.
 #include <cstddef>
 
 #include "core/nortel_core.h"
@@ -10,6 +11,8 @@ inline constexpr int kMaxPlainLength = 255;        // the length field has two h
 inline constexpr std::size_t kTextFieldSize = 128;  // every caller keeps the text in such a field
 inline constexpr int kMaxFieldPassword = 55;       // longest plain text whose text fits that field
 
+// The build's two phrases (TESSA_KEY_PHRASE, TESSA_IV_PHRASE): static texts, never null, which
+// must be those of the IKE daemon and of every stored profile.
 const char *key_phrase() noexcept;
 const char *iv_phrase() noexcept;
 

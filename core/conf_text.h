@@ -4,8 +4,9 @@
 
 namespace tessa::conf_text {
 
-// A text written between double quotes: no control character (line ends included) and no
-// double quote, which would end the string early.
+// A text written between double quotes: no control character (below 0x20, and 0x7F; line ends
+// included) and no double quote, which would end the string early. Bytes from 0x80 on pass, and
+// so does an empty text.
 bool fits_quoted(std::string_view text) noexcept;
 
 // A text written as a bare word: as for a quoted one, and also no white space, ";", "{", "}"

@@ -7,8 +7,9 @@
 
 namespace tessa {
 
-// Joins the home directory and suffix into out; false (out empty) when there is no home
-// directory or the result does not fit size - 1 characters.
+// Joins the home directory and suffix into out, of size bytes, terminated; false (out "", or
+// nothing written for a null out or a size of 0) when there is no home directory or the result
+// does not fit size - 1 characters.
 bool home_path(std::string_view suffix, char *out, std::size_t size) noexcept;
 
 template <std::size_t N>
@@ -27,6 +28,7 @@ UniqueFd open_home_dir(std::string_view relative) noexcept;
 // Opens `directory` ("a/b" or "/abs/a/b") for use with *at() calls: a path that starts with the
 // real user's home and a slash is walked below the home as open_home_dir does; any other path is
 // opened as given (the caller named it; there is no user's directory on the way to protect).
+// Invalid descriptor with errno set on failure.
 UniqueFd open_directory(std::string_view directory) noexcept;
 
 }  // namespace tessa
