@@ -9,6 +9,8 @@
 
 namespace tessa {
 
+// Reads the size bytes at data, which must outlive the reader and every view it hands out. A
+// get or skip that returns false has read nothing: out is untouched and the position stays.
 class ByteReader {
 public:
     ByteReader(const void *data, std::size_t size) noexcept
@@ -39,6 +41,7 @@ public:
         return true;
     }
     // Text up to its NUL or the end of the data, whichever comes first; the NUL is consumed.
+    // Never fails: at the end it gives an empty view.
     std::string_view get_text_until_nul() noexcept {
         const unsigned char *start = data_ + pos_;
         const void *nul = std::memchr(start, '\0', remaining());
@@ -54,6 +57,8 @@ private:
     std::size_t pos_ = 0;
 };
 
+// Writes into the capacity bytes at data, which must outlive the writer. size() is the cursor,
+// which put_at does not move.
 class ByteWriter {
 public:
     ByteWriter(void *data, std::size_t capacity) noexcept
@@ -74,7 +79,8 @@ public:
     bool put_u32(uint32_t v) noexcept { return put_raw(&v, sizeof v); }
     bool put_u8(uint8_t v) noexcept { return put_raw(&v, sizeof v); }
     bool put_text(std::string_view s) noexcept { return put_raw(s.data(), s.size()); }
-    // Writes at an absolute offset without moving the cursor; the offset must be within capacity.
+    // Writes at an absolute offset without moving the cursor; fails, as any put does, when the
+    // bytes would pass the capacity.
     bool put_at(std::size_t offset, const void *src, std::size_t n) noexcept {
         if (failed_ || offset > capacity_ || n > capacity_ - offset) return fail();
         if (n != 0) std::memcpy(data_ + offset, src, n);

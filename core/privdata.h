@@ -16,13 +16,14 @@ extern "C" int build_privdata_block(unsigned char *buffer, uint32_t gatewayAddr,
 
 namespace tessa {
 
+// The block's values; the texts are views, owned by whoever holds the bytes.
 struct PrivDataFields {
     uint32_t gatewayAddr = 0;  // network byte order, the bytes of an in_addr
     std::string_view groupName, groupPasswd, userName, userPasswd;
 };
 
-// Appends the counted block, without the NUL. False when it does not fit; the writer then stays
-// failed.
+// Appends the counted block, without the NUL. False when it does not fit: the puts before the
+// one that failed stay written, and the writer stays failed.
 bool put_privdata_block(ByteWriter &out, const PrivDataFields &fields) noexcept;
 
 namespace privdata_detail {

@@ -8,9 +8,11 @@
 
 namespace tessa::profile {
 
+// The size of each profile field in the command-line and the graphical plug-in.
 inline constexpr std::size_t kCliFieldSize = 128;
 inline constexpr std::size_t kGuiFieldSize = 256;
 
+// The caller's three fields; a null one is skipped.
 struct Fields {
     char *groupName;
     char *groupPassword;  // receives the stored codec text
@@ -18,10 +20,14 @@ struct Fields {
     std::size_t size;  // size of each of the three fields, NUL included
 };
 
-// nortel_read_profile with the field size given: same messages and results, every copy bounded.
+// nortel_read_profile with the field size given: same messages and results (0, or -1 with the
+// fields untouched); every copy is cut to size - 1 characters, and an absent element leaves its
+// field as it was.
 int read(const char *path, const Fields &fields) noexcept;
 
-// A profile name must stay inside the profile directory and must not be a temporary file's.
+// A profile name must stay inside the profile directory and must not be a temporary file's:
+// false when it holds "/", is "." or "..", or is a temporary file's name. Empty and overlong
+// names pass here; the store refuses them when it opens the path.
 bool name_is_safe(std::string_view profileName) noexcept;
 
 // Text a profile can hold: shortest-form UTF-8 of XML characters only (tab, line feed, carriage

@@ -11,18 +11,21 @@
 
 namespace tessa::profile {
 
+// A profile's place: its opened directory, owned here, and its name in it.
 struct Location {
     UniqueFd directory;
     char name[NAME_MAX + 1] = {};  // the last component of the path
 };
 
-// Splits path into its directory and name and opens the directory. False (errno set) when the
-// directory cannot be reached or the name is no profile's: empty, "." or "..", too long, or a
-// temporary file of the store.
+// Splits path into its directory and name and opens the directory as open_directory does (no
+// link below the home followed). False (errno set: ENOENT for a null or empty path, EINVAL for
+// the name) when the directory cannot be reached or the name is no profile's: empty, "." or
+// "..", too long, or a temporary file of the store.
 bool open_location(const char *path, Location &out) noexcept;
 
 // The profile opened for reading: a regular file only, never through a link, and without
-// blocking, so a FIFO or a device at the path fails at once. st receives its status.
+// blocking, so a FIFO or a device at the path fails at once. Invalid on failure; on success st
+// receives its status.
 UniqueFd open_regular(const Location &at, struct stat &st) noexcept;
 
 struct Owner {
@@ -36,8 +39,11 @@ Owner owner_for(const Location &at) noexcept;
 Owner owner_of(const struct stat &st) noexcept;
 
 // Replaces the profile with data, mode 0600, given to owner where the process may do that. The
-// old profile stays until the new one is complete on disk; a save killed half-way leaves at most
-// a temporary file that no listing takes for a profile and that the next save removes.
+// old profile stays until the new one is complete on disk (written and synced, then renamed
+// over it; a link at the name is replaced, not followed). False when the save failed: the old
+// profile is as it was and no temporary file is left. A save killed half-way leaves at most a
+// temporary file that no listing takes for a profile; each save first removes those of its
+// profile that no running save holds.
 bool replace_file(const Location &at, const unsigned char *data, std::size_t size, Owner owner) noexcept;
 
 }  // namespace tessa::profile
