@@ -243,8 +243,11 @@ TEST(BadProfileInput, symbolic_link_at_the_profile_path) {
         struct stat st{};
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
         EXPECT_EQ(S_ISREG(st.st_mode), row.replaced);
-        if (row.replaced) EXPECT_EQ(st.st_mode & 0777, 0600u);
-        else EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (row.replaced) {
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        } else {
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
         if (row.operation == Operation::Read) EXPECT_EQ(group.text(), "before");
     }
 }
