@@ -85,8 +85,8 @@ bool save_document(const tessa::profile::Location &at, xmlDoc *doc, tessa::profi
 bool storable_text(const char *text) noexcept { return text == nullptr || tessa::profile::storable_text(text); }
 
 bool group_name_acceptable(const char *groupName) noexcept {
-    return groupName != nullptr && *groupName != '\0' && std::strchr(groupName, ' ') == nullptr &&
-           storable_text(groupName);
+    using tessa::profile::GroupNameProblem;
+    return groupName != nullptr && tessa::profile::group_name_problem(groupName) == GroupNameProblem::None;
 }
 
 // Its codec text must fit the 128-byte field every reader keeps it in.
@@ -249,6 +249,13 @@ int read(const char *path, const Fields &fields) noexcept { return read_profile(
 bool name_is_safe(std::string_view profileName) noexcept {
     return profileName.find('/') == std::string_view::npos && profileName != "." && profileName != ".." &&
            !is_temporary_name(profileName);
+}
+
+GroupNameProblem group_name_problem(std::string_view groupName) noexcept {
+    if (groupName.empty()) return GroupNameProblem::Empty;
+    if (groupName.find(' ') != std::string_view::npos) return GroupNameProblem::Space;
+    if (!storable_text(groupName)) return GroupNameProblem::NotText;
+    return GroupNameProblem::None;
 }
 
 }  // namespace tessa::profile

@@ -34,6 +34,13 @@ bool name_is_safe(std::string_view profileName) noexcept;
 // return, U+0020 to U+D7FF, U+E000 to U+FFFD, U+10000 to U+10FFFF). The store refuses anything else.
 bool storable_text(std::string_view text) noexcept;
 
+// Why the store refuses a group name, in the order it looks; None when it takes the name.
+enum class GroupNameProblem { None, Empty, Space, NotText };
+
+// The store's rule for the group name of a profile it writes: not empty, no space character (the
+// command-line plug-in takes the group name at its prompt as one word), and storable_text.
+GroupNameProblem group_name_problem(std::string_view groupName) noexcept;
+
 // The names a save gives its temporary files, ".<name>.tmp-XXXXXX" (six letters or digits): such
 // an entry of the profile directory is never a profile.
 bool is_temporary_name(std::string_view entry) noexcept;

@@ -26,18 +26,18 @@ namespace {
 // The command-line plug-in reads values into 128-byte fields.
 constexpr std::size_t kMaxValueLength = tessa::profile::kCliFieldSize - 1;
 
+// The store's own rule first, then the command-line plug-in's field.
 bool group_name_acceptable(const std::string &group) {
-    if (group.empty()) {
-        report("refused: the group name is empty");
-        return false;
-    }
-    if (group.find(' ') != std::string::npos) {
-        report("refused: the group name %s contains a space", quoted(group).c_str());
-        return false;
-    }
-    if (!tessa::profile::storable_text(group)) {
-        report("refused: the group name holds bytes that are not UTF-8 text a profile can store");
-        return false;
+    using tessa::profile::GroupNameProblem;
+    switch (tessa::profile::group_name_problem(group)) {
+        case GroupNameProblem::None: break;
+        case GroupNameProblem::Empty: report("refused: the group name is empty"); return false;
+        case GroupNameProblem::Space:
+            report("refused: the group name %s contains a space", quoted(group).c_str());
+            return false;
+        case GroupNameProblem::NotText:
+            report("refused: the group name holds bytes that are not UTF-8 text a profile can store");
+            return false;
     }
     if (group.size() > kMaxValueLength) {
         report("refused: the group name is longer than %zu bytes", kMaxValueLength);
