@@ -14,11 +14,9 @@
 #include "core/secure_wipe.h"
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/exit_status.h"
-#include "tools/tessa_profile/messages.h"
+#include "tools/tessa_profile/output.h"
 #include "tools/tessa_profile/password_input.h"
 #include "tools/tessa_profile/profile_paths.h"
-#include "tools/tessa_profile/quiet_stdout.h"
-#include "tools/tessa_profile/store_reporter.h"
 
 namespace tessa::profile_tool {
 namespace {
@@ -101,16 +99,13 @@ int run_create(const Invocation &inv) {
     WipeOnExit wipePassword(&password, sizeof password);
     if (!read_password(inv, password)) return kExitFailed;
 
-    int rc;
-    StoreMessageCapture capture;
-    {
-        QuietStdout quiet;
-        rc = nortel_rewrite_profile(path->c_str(), group.c_str(), password.text,
-                                    inv.gateway ? inv.gateway->c_str() : nullptr);
-    }
-    if (rc != 0) {
-        report("could not write the profile %s%s%s", path->c_str(), capture.any() ? ": " : "",
-               std::string(capture.message()).c_str());
+    const StoreOutcome written = call_store([&] {
+        return nortel_rewrite_profile(path->c_str(), group.c_str(), password.text,
+                                      inv.gateway ? inv.gateway->c_str() : nullptr);
+    });
+    if (written.result != 0) {
+        report("could not write the profile %s%s%s", path->c_str(), written.message.empty() ? "" : ": ",
+               written.message.c_str());
         return kExitFailed;
     }
     std::printf("Profile %s written to %s\n", name.c_str(), path->c_str());

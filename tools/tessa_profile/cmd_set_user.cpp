@@ -6,10 +6,8 @@
 #include "core/profile_store.h"
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/exit_status.h"
-#include "tools/tessa_profile/messages.h"
+#include "tools/tessa_profile/output.h"
 #include "tools/tessa_profile/profile_paths.h"
-#include "tools/tessa_profile/quiet_stdout.h"
-#include "tools/tessa_profile/store_reporter.h"
 
 namespace tessa::profile_tool {
 namespace {
@@ -42,15 +40,10 @@ int run_set_user(const Invocation &inv) {
     if (!directory) return kExitFailed;
     const auto path = profile_path_or_report(*directory, name);
     if (!path || !profile_exists_or_report(*directory, name)) return kExitFailed;
-    int rc;
-    StoreMessageCapture capture;
-    {
-        QuietStdout quiet;
-        rc = nortel_profile_update_user(path->c_str(), user.c_str());
-    }
-    if (rc != 0) {
+    const StoreOutcome updated = call_store([&] { return nortel_profile_update_user(path->c_str(), user.c_str()); });
+    if (updated.result != 0) {
         report("profile %s: %s", quoted(name).c_str(),
-               capture.any() ? std::string(capture.message()).c_str() : "could not store the user name");
+               updated.message.empty() ? "could not store the user name" : updated.message.c_str());
         return kExitFailed;
     }
     std::printf("User name of profile %s set to %s\n", name.c_str(), user.c_str());

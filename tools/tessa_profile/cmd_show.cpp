@@ -8,7 +8,7 @@
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/exit_status.h"
 #include "tools/tessa_profile/group_password.h"
-#include "tools/tessa_profile/messages.h"
+#include "tools/tessa_profile/output.h"
 #include "tools/tessa_profile/profile_paths.h"
 #include "tools/tessa_profile/profile_view.h"
 

@@ -4,9 +4,8 @@
 #include "tools/tessa_profile/command_line.h"
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/exit_status.h"
-#include "tools/tessa_profile/messages.h"
+#include "tools/tessa_profile/output.h"
 #include "tools/tessa_profile/usage.h"
-#include "tools/tessa_profile/xml_quiet.h"
 
 using namespace tessa::profile_tool;
 

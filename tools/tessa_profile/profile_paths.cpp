@@ -13,7 +13,7 @@
 #include "core/nortel_core.h"
 #include "core/profile_store.h"
 #include "core/user_home.h"
-#include "tools/tessa_profile/messages.h"
+#include "tools/tessa_profile/output.h"
 
 namespace tessa::profile_tool {
 namespace {

@@ -3,8 +3,7 @@
 #include "core/fixed_field.h"
 #include "core/profile_store.h"
 #include "tools/tessa_profile/gateway_reader.h"
-#include "tools/tessa_profile/quiet_stdout.h"
-#include "tools/tessa_profile/store_reporter.h"
+#include "tools/tessa_profile/output.h"
 
 namespace tessa::profile_tool {
 namespace {
@@ -25,15 +24,11 @@ ProfileView view_profile(const std::string &path) {
     char groupName[kFieldSize] = {};
     char groupPassword[kFieldSize] = {};
     char userName[kFieldSize] = {};
-    StoreMessageCapture capture;
-    int rc;
-    {
-        QuietStdout quiet;
-        rc = tessa::profile::read(path.c_str(), {groupName, groupPassword, userName, kFieldSize});
-    }
-    if (rc != 0) {
-        view.reason = capture.any() ? std::string(capture.message()) : "the profile cannot be read";
-        view.rootMissing = capture.message() == kBadRootMessage;
+    const StoreOutcome read = call_store(
+        [&] { return tessa::profile::read(path.c_str(), {groupName, groupPassword, userName, kFieldSize}); });
+    if (read.result != 0) {
+        view.reason = read.message.empty() ? "the profile cannot be read" : read.message;
+        view.rootMissing = read.message == kBadRootMessage;
         view.gateway.reset();
         return view;
     }

@@ -1,0 +1,31 @@
+#pragma once
+// What tessa-profile prints besides its results: its own messages on standard error, and the
+// store's, kept while the tool calls the store so that a command can show them beside the profile
+// they concern. The store's developer diagnostics on standard output and libxml2's parser errors
+// never reach the user.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tessa::profile_tool {
+
+// "tessa-profile: ", the message and a line end on standard error, after what is on standard output.
+void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// A name as messages quote it: in double quotes, with quotes, backslashes and control characters
+// escaped, so that no name reads as a part of the message around it.
+std::string quoted(std::string_view text);
+
+// What one call into the store gave.
+struct StoreOutcome {
+    int result;
+    std::string message;  // the first message the store reported; empty when it reported none
+};
+
+// Runs call with standard output sent to /dev/null and the store's messages kept, not printed.
+StoreOutcome call_store(const std::function<int()> &call);
+
+// Keeps libxml2's parser errors off standard error from now on.
+void silence_xml_errors() noexcept;
+
+}  // namespace tessa::profile_tool
