@@ -10,8 +10,7 @@
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/exit_status.h"
 #include "tools/tessa_profile/group_password.h"
-#include "tools/tessa_profile/profile_paths.h"
-#include "tools/tessa_profile/profile_view.h"
+#include "tools/tessa_profile/profiles.h"
 
 namespace tessa::profile_tool {
 namespace {
@@ -76,30 +75,29 @@ bool check_profile(const std::string &directory, const std::string &name) {
     return allOk;
 }
 
-}  // namespace
+int check_one(const std::string &name) {
+    if (!profile_name_acceptable_or_report(name)) return kExitFailed;
+    const auto profile = find_profile_or_report(name);
+    if (!profile) return kExitFailed;
+    return check_profile(profile->directory.path, name) ? kExitOk : kExitFailed;
+}
 
-int run_check(const Invocation &inv) {
-    if (!inv.operands.empty() && !profile_name_acceptable_or_report(inv.operands[0])) return kExitFailed;
+int check_all() {
     const auto directory = open_profile_directory_or_report();
     if (!directory) return kExitFailed;
-    std::vector<std::string> names;
-    if (!inv.operands.empty()) {
-        const std::string &name = inv.operands[0];
-        if (!profile_path_or_report(*directory, name) || !profile_exists_or_report(*directory, name))
-            return kExitFailed;
-        names.push_back(name);
-    } else {
-        auto listed = profile_names_or_report(*directory);
-        if (!listed) return kExitFailed;
-        names = std::move(*listed);
-        if (names.empty()) {
-            std::printf("no profiles in %s\n", directory->path.c_str());
-            return kExitOk;
-        }
+    const auto names = profile_names_or_report(*directory);
+    if (!names) return kExitFailed;
+    if (names->empty()) {
+        std::printf("no profiles in %s\n", directory->path.c_str());
+        return kExitOk;
     }
     bool allOk = true;
-    for (const std::string &name : names) allOk = check_profile(directory->path, name) && allOk;
+    for (const std::string &name : *names) allOk = check_profile(directory->path, name) && allOk;
     return allOk ? kExitOk : kExitFailed;
 }
+
+}  // namespace
+
+int run_check(const Invocation &inv) { return inv.operands.empty() ? check_all() : check_one(inv.operands[0]); }
 
 }  // namespace tessa::profile_tool

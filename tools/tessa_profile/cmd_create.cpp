@@ -16,7 +16,7 @@
 #include "tools/tessa_profile/exit_status.h"
 #include "tools/tessa_profile/output.h"
 #include "tools/tessa_profile/password_input.h"
-#include "tools/tessa_profile/profile_paths.h"
+#include "tools/tessa_profile/profiles.h"
 
 namespace tessa::profile_tool {
 namespace {
@@ -90,25 +90,23 @@ int run_create(const Invocation &inv) {
     const std::string &group = *inv.group;
     if (!profile_name_acceptable_or_report(name) || !group_name_acceptable(group) || !gateway_acceptable(inv.gateway))
         return kExitFailed;
-    const auto directory = open_profile_directory_or_report();
-    if (!directory) return kExitFailed;
-    const auto path = profile_path_or_report(*directory, name);
-    if (!path || !may_write_at(*directory, name, inv.force)) return kExitFailed;
+    const auto profile = locate_profile_or_report(name);
+    if (!profile || !may_write_at(profile->directory, name, inv.force)) return kExitFailed;
 
     PasswordField password;
     WipeOnExit wipePassword(&password, sizeof password);
     if (!read_password(inv, password)) return kExitFailed;
 
     const StoreOutcome written = call_store([&] {
-        return nortel_rewrite_profile(path->c_str(), group.c_str(), password.text,
+        return nortel_rewrite_profile(profile->path.c_str(), group.c_str(), password.text,
                                       inv.gateway ? inv.gateway->c_str() : nullptr);
     });
     if (written.result != 0) {
-        report("could not write the profile %s%s%s", path->c_str(), written.message.empty() ? "" : ": ",
+        report("could not write the profile %s%s%s", profile->path.c_str(), written.message.empty() ? "" : ": ",
                written.message.c_str());
         return kExitFailed;
     }
-    std::printf("Profile %s written to %s\n", name.c_str(), path->c_str());
+    std::printf("Profile %s written to %s\n", name.c_str(), profile->path.c_str());
     return kExitOk;
 }
 

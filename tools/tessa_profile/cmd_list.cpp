@@ -6,8 +6,7 @@
 
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/exit_status.h"
-#include "tools/tessa_profile/profile_paths.h"
-#include "tools/tessa_profile/profile_view.h"
+#include "tools/tessa_profile/profiles.h"
 
 namespace tessa::profile_tool {
 namespace {

@@ -7,7 +7,7 @@
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/exit_status.h"
 #include "tools/tessa_profile/output.h"
-#include "tools/tessa_profile/profile_paths.h"
+#include "tools/tessa_profile/profiles.h"
 
 namespace tessa::profile_tool {
 namespace {
@@ -36,11 +36,9 @@ int run_set_user(const Invocation &inv) {
     const std::string &name = inv.operands[0];
     const std::string &user = inv.operands[1];
     if (!profile_name_acceptable_or_report(name) || !user_name_acceptable(user)) return kExitFailed;
-    const auto directory = open_profile_directory_or_report();
-    if (!directory) return kExitFailed;
-    const auto path = profile_path_or_report(*directory, name);
-    if (!path || !profile_exists_or_report(*directory, name)) return kExitFailed;
-    const StoreOutcome updated = call_store([&] { return nortel_profile_update_user(path->c_str(), user.c_str()); });
+    const auto profile = find_profile_or_report(name);
+    if (!profile) return kExitFailed;
+    const StoreOutcome updated = call_store([&] { return nortel_profile_update_user(profile->path.c_str(), user.c_str()); });
     if (updated.result != 0) {
         report("profile %s: %s", quoted(name).c_str(),
                updated.message.empty() ? "could not store the user name" : updated.message.c_str());

@@ -9,8 +9,7 @@
 #include "tools/tessa_profile/exit_status.h"
 #include "tools/tessa_profile/group_password.h"
 #include "tools/tessa_profile/output.h"
-#include "tools/tessa_profile/profile_paths.h"
-#include "tools/tessa_profile/profile_view.h"
+#include "tools/tessa_profile/profiles.h"
 
 namespace tessa::profile_tool {
 namespace {
@@ -48,11 +47,9 @@ int run_show(const Invocation &inv) {
         return kExitFailed;
     }
     if (!profile_name_acceptable_or_report(name)) return kExitFailed;
-    const auto directory = open_profile_directory_or_report();
-    if (!directory) return kExitFailed;
-    const auto path = profile_path_or_report(*directory, name);
-    if (!path || !profile_exists_or_report(*directory, name)) return kExitFailed;
-    const ProfileView view = view_profile(*path);
+    const auto profile = find_profile_or_report(name);
+    if (!profile) return kExitFailed;
+    const ProfileView view = view_profile(profile->path);
     if (!view.readable) {
         report("profile %s: %s", quoted(name).c_str(), view.reason.c_str());
         return kExitFailed;

@@ -1,0 +1,56 @@
+#pragma once
+// The profiles: ~/.quillane/vendorprofiles of the real user's password-database home, reached as
+// the store reaches it (no link below the home followed), and one profile as the plug-ins see it.
+// The *_or_report functions say why on standard error when they give nothing.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/handles.h"
+
+namespace tessa::profile_tool {
+
+struct ProfileDirectory {
+    std::string path;
+    UniqueFd fd;
+};
+
+// The opened directory; nullopt when there is no home directory, when the directory is missing
+// (the report gives the command that creates it) or cannot be opened.
+std::optional<ProfileDirectory> open_profile_directory_or_report();
+
+// Names of the profiles in the directory, sorted; the store's temporary files are skipped.
+std::optional<std::vector<std::string>> profile_names_or_report(const ProfileDirectory &directory);
+
+// Refuses names the store refuses: empty, with "/", "." or "..", or a temporary file's name.
+// Commands judge their operands with it before they look at the directory.
+bool profile_name_acceptable_or_report(std::string_view name);
+
+struct ProfileLocation {
+    ProfileDirectory directory;
+    std::string path;
+};
+
+// Where the profile of that name is or would be: the opened directory and a usable path.
+std::optional<ProfileLocation> locate_profile_or_report(const std::string &name);
+
+// As locate_profile_or_report, for a profile that must exist: the directory has an entry of that
+// name, of whatever kind; else "no profile NAME" is reported.
+std::optional<ProfileLocation> find_profile_or_report(const std::string &name);
+
+// One profile as the plug-ins see it (through the core's reader), plus its gateway address, which
+// that reader skips.
+struct ProfileView {
+    bool readable = false;
+    std::string reason;  // the store's message when not readable
+    bool rootMissing = false;  // the file is XML but its root is not vendor
+    std::string groupName;
+    std::string encodedPassword;  // codec text, never the clear password
+    std::string userName;
+    std::optional<std::string> gateway;
+};
+
+ProfileView view_profile(const std::string &path);
+
+}  // namespace tessa::profile_tool
