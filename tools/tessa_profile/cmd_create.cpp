@@ -8,14 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "core/codec.h"
 #include "core/nortel_core.h"
 #include "core/profile_store.h"
 #include "core/secure_wipe.h"
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/exit_status.h"
+#include "tools/tessa_profile/group_password.h"
 #include "tools/tessa_profile/output.h"
-#include "tools/tessa_profile/password_input.h"
 #include "tools/tessa_profile/profiles.h"
 
 namespace tessa::profile_tool {
@@ -29,7 +28,9 @@ bool group_name_acceptable(const std::string &group) {
     using tessa::profile::GroupNameProblem;
     switch (tessa::profile::group_name_problem(group)) {
         case GroupNameProblem::None: break;
-        case GroupNameProblem::Empty: report("refused: the group name is empty"); return false;
+        case GroupNameProblem::Empty:
+            report("refused: the group name is empty");
+            return false;
         case GroupNameProblem::Space:
             report("refused: the group name %s contains a space", quoted(group).c_str());
             return false;
@@ -65,24 +66,6 @@ bool may_write_at(const ProfileDirectory &directory, const std::string &name, bo
     return true;
 }
 
-bool read_password(const Invocation &inv, PasswordField &password) {
-    const InputResult got =
-        inv.passwordStdin ? read_password_from_stdin(password) : read_password_from_terminal(password);
-    if (got != InputResult::Ok) {
-        report("refused: %s", describe(got));
-        return false;
-    }
-    if (password.length == 0) {
-        report("refused: the group password is empty");
-        return false;
-    }
-    if (password.length > static_cast<std::size_t>(tessa::codec::kMaxFieldPassword)) {
-        report("refused: the group password is longer than %d bytes", tessa::codec::kMaxFieldPassword);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int run_create(const Invocation &inv) {
@@ -95,7 +78,7 @@ int run_create(const Invocation &inv) {
 
     PasswordField password;
     WipeOnExit wipePassword(&password, sizeof password);
-    if (!read_password(inv, password)) return kExitFailed;
+    if (!read_new_password_or_report(inv.passwordStdin, password)) return kExitFailed;
 
     const StoreOutcome written = call_store([&] {
         return nortel_rewrite_profile(profile->path.c_str(), group.c_str(), password.text,
