@@ -1,8 +1,6 @@
 // ~/.quillane/racoon.conf for the IKE daemon: the gateway, the fixed proposals and two sainfo
 // blocks binding the local address to any address.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include "cli/tessaline.h"
 #include "core/conf_text.h"
 #include "core/handles.h"
+#include "core/ipv4_text.h"
 #include "core/user_home.h"
 
 namespace {
@@ -39,15 +38,6 @@ Choices choose(const HostProposalRecord *proposal, const CliPluginRecord &rec) n
     return {nullptr, low16(rec.ph1DhGroup), low16(rec.pfsGroup)};
 }
 
-struct DottedQuad {
-    char text[INET_ADDRSTRLEN] = {};
-    explicit DottedQuad(uint32_t networkOrder) noexcept {
-        in_addr addr{};
-        addr.s_addr = networkOrder;
-        if (inet_ntop(AF_INET, &addr, text, sizeof text) == nullptr) text[0] = '\0';
-    }
-};
-
 void write_exchange_mode(std::FILE *out, const CliPluginRecord &rec, const Choices &choices) noexcept {
     if (rec.useVendorProfile != 0) {
         // A mode without a keyword gets no line rather than an empty one.
@@ -69,7 +59,7 @@ void write_identifier(std::FILE *out, int authMethod) noexcept {
 }
 
 void write_remote_block(std::FILE *out, const CliPluginRecord &rec, const Choices &choices) noexcept {
-    std::fprintf(out, "remote %s\n", DottedQuad(rec.gatewayAddr).text);
+    std::fprintf(out, "remote %s\n", tessa::DottedQuad(rec.gatewayAddr).text);
     std::fputs("{\n", out);
     std::fputs("\tnat_traversal on;\n", out);
     write_exchange_mode(out, rec, choices);
@@ -81,7 +71,7 @@ void write_remote_block(std::FILE *out, const CliPluginRecord &rec, const Choice
 }
 
 void write_sainfo_blocks(std::FILE *out, const CliPluginRecord &rec, const Choices &choices) noexcept {
-    const DottedQuad source(rec.sourceAddr);
+    const tessa::DottedQuad source(rec.sourceAddr);
     std::fprintf(out, "sainfo address %s/%d[0] any address 0.0.0.0-255.255.255.255[0] any\n", source.text, 32);
     std::fputs("{\n", out);
     write_PH2_proposal(out, choices.pfsGroup);

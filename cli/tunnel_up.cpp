@@ -2,7 +2,6 @@
 // connect script runs, and the daemon is told to replace the SA information.
 #include "cli/tunnel_up.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <resolv.h>
 
@@ -16,21 +15,13 @@
 #include "cli/console.h"
 #include "core/byte_cursor.h"
 #include "core/handles.h"
+#include "core/ipv4_text.h"
 #include "core/norteladmin.h"
 
 namespace tessa::cli {
 namespace {
 
 constexpr int kMaxSearchNames = 7;
-
-struct DottedQuad {
-    char text[INET_ADDRSTRLEN] = {};
-    explicit DottedQuad(uint32_t address) {
-        in_addr a{};
-        a.s_addr = address;
-        ::inet_ntop(AF_INET, &a, text, sizeof text);
-    }
-};
 
 // Appends to a fixed text buffer; what does not fit is cut.
 __attribute__((format(printf, 3, 4))) void append(char *buffer, std::size_t size, const char *format, ...) {
