@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tools/tessa_profile/commands.h"
-#include "tools/tessa_profile/exit_status.h"
 #include "tools/tessa_profile/group_password.h"
 #include "tools/tessa_profile/profiles.h"
 

@@ -12,7 +12,6 @@
 #include "core/profile_store.h"
 #include "core/secure_wipe.h"
 #include "tools/tessa_profile/commands.h"
-#include "tools/tessa_profile/exit_status.h"
 #include "tools/tessa_profile/group_password.h"
 #include "tools/tessa_profile/output.h"
 #include "tools/tessa_profile/profiles.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "tools/tessa_profile/commands.h"
-#include "tools/tessa_profile/exit_status.h"
 #include "tools/tessa_profile/profiles.h"
 
 namespace tessa::profile_tool {

@@ -5,7 +5,6 @@
 #include "core/nortel_core.h"
 #include "core/profile_store.h"
 #include "tools/tessa_profile/commands.h"
-#include "tools/tessa_profile/exit_status.h"
 #include "tools/tessa_profile/output.h"
 #include "tools/tessa_profile/profiles.h"
 

@@ -6,7 +6,6 @@
 
 #include "core/secure_wipe.h"
 #include "tools/tessa_profile/commands.h"
-#include "tools/tessa_profile/exit_status.h"
 #include "tools/tessa_profile/group_password.h"
 #include "tools/tessa_profile/output.h"
 #include "tools/tessa_profile/profiles.h"

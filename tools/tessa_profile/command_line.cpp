@@ -1,27 +1,45 @@
-#include "tools/tessa_profile/command_line.h"
-
+// The command line of tessa-profile, read by the table of commands: a command word, then its
+// operands and options in any order; "--" ends the options.
 #include <string_view>
+
+#include "tools/tessa_profile/commands.h"
 
 namespace tessa::profile_tool {
 namespace {
 
-struct CommandName {
+struct OptionSpec {
     std::string_view name;
-    Command command;
-    std::size_t minOperands;
-    std::size_t maxOperands;
+    Option bit;
+    bool Invocation::*flag;  // set for a flag, else null
+    std::optional<std::string> Invocation::*value;  // set for an option with a value, else null
+    std::string_view valueName;
 };
 
-constexpr CommandName kCommands[] = {
-    {"list", Command::List, 0, 0},       {"show", Command::Show, 1, 1},
-    {"create", Command::Create, 1, 1},   {"set-user", Command::SetUser, 2, 2},
-    {"check", Command::Check, 0, 1},     {"help", Command::Help, 0, 1},
+constexpr OptionSpec kOptions[] = {
+    {"--reveal", kReveal, &Invocation::reveal, nullptr, {}},
+    {"--force", kForce, &Invocation::force, nullptr, {}},
+    {"--password-stdin", kPasswordStdin, &Invocation::passwordStdin, nullptr, {}},
+    {"--group", kGroup, nullptr, &Invocation::group, "GROUP"},
+    {"--gateway", kGateway, nullptr, &Invocation::gateway, "ADDRESS"},
 };
 
-const CommandName *find_command(std::string_view word) {
-    for (const CommandName &c : kCommands)
+const OptionSpec *find_option(std::string_view name) {
+    for (const OptionSpec &o : kOptions)
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+const Command *find_command(CommandList commands, std::string_view word) {
+    for (const Command &c : commands)
         if (c.name == word) return &c;
     return nullptr;
+}
+
+// An option as a message shows it: "--group GROUP".
+std::string spelled_out(const OptionSpec &option) {
+    std::string text(option.name);
+    if (!option.valueName.empty()) text += " " + std::string(option.valueName);
+    return text;
 }
 
 bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
@@ -34,30 +52,30 @@ bool names_a_password_option(std::string_view option) {
 
 class Parser {
 public:
-    Parser(int argc, const char *const *argv) : argc_(argc), argv_(argv) {}
+    Parser(int argc, const char *const *argv, CommandList commands) : argc_(argc), argv_(argv), commands_(commands) {}
 
     ParseResult run() {
         if (argc_ < 2) return fail("no command given");
         const std::string_view first = argv_[1];
         if (is_help(first)) return help();
-        const CommandName *command = find_command(first);
+        const Command *command = find_command(commands_, first);
         if (command == nullptr) {
             if (!first.empty() && first[0] == '-') return fail("unknown option " + std::string(first));
             return fail("unknown command " + std::string(first));
         }
-        result_.invocation.command = command->command;
+        result_.invocation.command = command;
         for (int i = 2; i < argc_; ++i) {
             if (!take_argument(i)) return result_;
             if (wantsHelp_) return help();
         }
-        return check_operands(*command);
+        return check_complete(*command);
     }
 
 private:
     ParseResult help() {
         result_ = ParseResult{};
         result_.ok = true;
-        result_.invocation.command = Command::Help;
+        result_.invocation.command = find_command(commands_, kHelpCommand);
         return result_;
     }
 
@@ -94,20 +112,18 @@ private:
                  "--password-stdin");
             return false;
         }
-        Invocation &inv = result_.invocation;
-        const Command c = inv.command;
-        if (name == "--reveal" && c == Command::Show) return flag(name, inlineValue, inv.reveal);
-        if (name == "--force" && (c == Command::Show || c == Command::Create)) return flag(name, inlineValue, inv.force);
-        if (name == "--password-stdin" && c == Command::Create) return flag(name, inlineValue, inv.passwordStdin);
-        if (name == "--group" && c == Command::Create) return value(name, inlineValue, i, inv.group);
-        if (name == "--gateway" && c == Command::Create) return value(name, inlineValue, i, inv.gateway);
-        if (name == "--reveal" || name == "--force" || name == "--password-stdin" || name == "--group" ||
-            name == "--gateway") {
-            fail("option " + std::string(name) + " does not apply to " + std::string(argv_[1]));
+        const OptionSpec *option = find_option(name);
+        if (option == nullptr) {
+            fail("unknown option " + std::string(name));
             return false;
         }
-        fail("unknown option " + std::string(name));
-        return false;
+        const Command &command = *result_.invocation.command;
+        if ((command.options & option->bit) == 0) {
+            fail("option " + std::string(name) + " does not apply to " + std::string(command.name));
+            return false;
+        }
+        if (option->flag != nullptr) return flag(name, inlineValue, result_.invocation.*option->flag);
+        return value(name, inlineValue, i, result_.invocation.*option->value);
     }
 
     bool flag(std::string_view name, const std::optional<std::string_view> &inlineValue, bool &out) {
@@ -133,19 +149,28 @@ private:
         return true;
     }
 
-    ParseResult check_operands(const CommandName &command) {
+    bool given(const OptionSpec &option) const {
+        const Invocation &inv = result_.invocation;
+        return option.flag != nullptr ? inv.*option.flag : (inv.*option.value).has_value();
+    }
+
+    ParseResult check_complete(const Command &command) {
         const std::size_t n = result_.invocation.operands.size();
         if (n < command.minOperands || n > command.maxOperands) {
             return fail(std::string(command.name) + ": " + (n < command.minOperands ? "missing" : "too many") +
                         " arguments");
         }
-        if (command.command == Command::Create && !result_.invocation.group) return fail("create needs --group GROUP");
+        for (const OptionSpec &o : kOptions) {
+            if ((command.requiredOptions & o.bit) != 0 && !given(o))
+                return fail(std::string(command.name) + " needs " + spelled_out(o));
+        }
         result_.ok = true;
         return result_;
     }
 
     int argc_;
     const char *const *argv_;
+    CommandList commands_;
     ParseResult result_;
     bool afterDashDash_ = false;
     bool wantsHelp_ = false;
@@ -153,6 +178,8 @@ private:
 
 }  // namespace
 
-ParseResult parse_command_line(int argc, const char *const *argv) { return Parser(argc, argv).run(); }
+ParseResult parse_command_line(int argc, const char *const *argv, CommandList commands) {
+    return Parser(argc, argv, commands).run();
+}
 
 }  // namespace tessa::profile_tool
