@@ -24,7 +24,7 @@ std::vector<unsigned char> build(uint16_t command, uint32_t first = 0, uint32_t 
     return buffer;
 }
 
-TEST(AdminMessage, vendor_private_data_request_is_exact) {
+TEST(AdminMessage, VendorPrivateDataRequestIsExact) {
     int length = 0;
     const auto buffer = build(tessa::admin::kGetVendorPrivData, ipv4("1.2.3.4"), ipv4("5.6.7.8"), 0, &length);
     const std::vector<unsigned char> expected = {0x1C, 0x00, 0x08, 0x03, 0x00, 0x00, 0xFF, 0x01, 0x01, 0x00,
@@ -35,7 +35,7 @@ TEST(AdminMessage, vendor_private_data_request_is_exact) {
     for (std::size_t i = 28; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0) << "byte " << i;
 }
 
-TEST(AdminMessage, replace_sainfo_fields_and_nothing_else) {
+TEST(AdminMessage, ReplaceSainfoFieldsAndNothingElse) {
     int length = 0;
     const auto buffer =
         build(tessa::admin::kReplaceSainfo, ipv4("192.0.2.7"), ipv4("10.1.2.3"), ipv4("198.51.100.9"), &length);
@@ -63,7 +63,7 @@ TEST(AdminMessage, replace_sainfo_fields_and_nothing_else) {
     }
 }
 
-TEST(AdminMessage, payload_writers_report_their_lengths) {
+TEST(AdminMessage, PayloadWritersReportTheirLengths) {
     unsigned char payload[2048] = {};
     int length = -1;
     EXPECT_EQ(nortel_get_vendor_private_data(payload, 2048, &length), 0);
@@ -73,7 +73,7 @@ TEST(AdminMessage, payload_writers_report_their_lengths) {
     EXPECT_EQ(length, 1168);
 }
 
-TEST(AdminMessage, unknown_command_is_a_bare_header) {
+TEST(AdminMessage, UnknownCommandIsABareHeader) {
     int length = 0;
     const auto buffer = build(0x0307, ipv4("1.1.1.1"), ipv4("2.2.2.2"), ipv4("3.3.3.3"), &length);
     EXPECT_EQ(length, 8);
@@ -84,7 +84,7 @@ TEST(AdminMessage, unknown_command_is_a_bare_header) {
 
 using AdminMessageDeathTest = ::testing::Test;
 
-TEST_F(AdminMessageDeathTest, null_out_stops_with_the_assertion_text) {
+TEST_F(AdminMessageDeathTest, NullOutStopsWithTheAssertionText) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     int length = 0;
     EXPECT_DEATH(nortel_get_vendor_private_data(nullptr, 2048, &length),
@@ -95,7 +95,7 @@ TEST_F(AdminMessageDeathTest, null_out_stops_with_the_assertion_text) {
                  "\\*\\)0\\)' failed");
 }
 
-TEST(ByteDump, prints_count_bytes_as_upper_case_hex) {
+TEST(ByteDump, PrintsCountBytesAsUpperCaseHex) {
     struct Row {
         std::vector<unsigned char> bytes;
         const char *expected;
@@ -117,7 +117,7 @@ TEST(ByteDump, prints_count_bytes_as_upper_case_hex) {
     }
 }
 
-TEST(ByteWriter, put_at_fits_up_to_the_capacity_and_no_further) {
+TEST(ByteWriter, PutAtFitsUpToTheCapacityAndNoFurther) {
     const struct {
         const char *name;
         std::size_t offset, n;
@@ -145,7 +145,7 @@ TEST(ByteWriter, put_at_fits_up_to_the_capacity_and_no_further) {
     }
 }
 
-TEST(ByteWriter, a_failed_put_writes_nothing_and_fails_every_later_one) {
+TEST(ByteWriter, AFailedPutWritesNothingAndFailsEveryLaterOne) {
     unsigned char buffer[8];
     std::memset(buffer, 0xAA, sizeof buffer);
     tessa::ByteWriter w(buffer, 5);

@@ -14,7 +14,7 @@ protected:
     void SetUp() override { build(); }
 };
 
-TEST_F(ErrorDialogTest, shows_the_formatted_text_once_over_the_main_window) {
+TEST_F(ErrorDialogTest, ShowsTheFormattedTextOnceOverTheMainWindow) {
     struct Case {
         const char *name;
         std::string argument;

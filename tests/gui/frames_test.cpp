@@ -65,7 +65,7 @@ void expect_label(GtkWidget *label, const char *text, GtkWidget *mnemonicTarget)
     EXPECT_FLOAT_EQ(y, 0.5f);
 }
 
-TEST_F(FramesTest, widget_tree_matches_the_layout) {
+TEST_F(FramesTest, WidgetTreeMatchesTheLayout) {
     for (const auto &c : kFrames) {
         SCOPED_TRACE(c.name);
         start(c);
@@ -142,7 +142,7 @@ void press_alt(GtkWidget *window, guint keyval) {
     gdk_event_free(event);
 }
 
-TEST_F(FramesTest, mnemonics_move_the_focus_to_their_entries) {
+TEST_F(FramesTest, MnemonicsMoveTheFocusToTheirEntries) {
     for (const auto &c : kFrames) {
         SCOPED_TRACE(c.name);
         start(c);
@@ -155,7 +155,7 @@ TEST_F(FramesTest, mnemonics_move_the_focus_to_their_entries) {
     }
 }
 
-TEST_F(FramesTest, only_the_user_frame_takes_the_focus) {
+TEST_F(FramesTest, OnlyTheUserFrameTakesTheFocus) {
     build();
     gtk_widget_grab_focus(windows_.profileNameEntry);
     gtk_widget_grab_focus(windows_.connectButton);
@@ -170,7 +170,7 @@ TEST_F(FramesTest, only_the_user_frame_takes_the_focus) {
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(windows_.profileDialog)), windows_.profileNameEntry);
 }
 
-TEST_F(FramesTest, lookup_climbs_to_the_top_level_and_through_the_glade_parent_key) {
+TEST_F(FramesTest, LookupClimbsToTheTopLevelAndThroughTheGladeParentKey) {
     build();
     GtkWidget *entryInTable = host::child_at(windows_.mainTable, 1, 2);
     ASSERT_NE(entryInTable, nullptr);

@@ -56,7 +56,7 @@ protected:
     TempHome home_;
 };
 
-TEST_F(ConnectTest, certificate_marker_gives_empty_user_strings_but_the_profile_group) {
+TEST_F(ConnectTest, CertificateMarkerGivesEmptyUserStringsButTheProfileGroup) {
     struct Case {
         const char *name;
         const char marker[16];
@@ -83,7 +83,7 @@ TEST_F(ConnectTest, certificate_marker_gives_empty_user_strings_but_the_profile_
     }
 }
 
-TEST_F(ConnectTest, longest_texts_stay_within_the_block_maximum) {
+TEST_F(ConnectTest, LongestTextsStayWithinTheBlockMaximum) {
     const std::string longGroup(300, 'g'), longCode(300, 'c'), longText(300, 'u');
     write_file(home_.profile("long"), "<?xml version=\"1.0\"?>\n<vendor><groupname>" + longGroup +
                                           "</groupname><grouppasswd>" + longCode + "</grouppasswd></vendor>\n");
@@ -107,7 +107,7 @@ TEST_F(ConnectTest, longest_texts_stay_within_the_block_maximum) {
 
 // The block of a connection carries only what the profile loaded for it holds: a profile that
 // lacks an element, or cannot be read, never passes on the previous profile's group secret.
-TEST_F(ConnectTest, block_carries_nothing_of_the_previously_loaded_profile) {
+TEST_F(ConnectTest, BlockCarriesNothingOfThePreviouslyLoadedProfile) {
     write_file(home_.profile("name only"),
                "<?xml version=\"1.0\"?>\n<vendor vendorname=\"nortel\"><groupname>lab</groupname></vendor>\n");
     write_file(home_.profile("empty"), "<?xml version=\"1.0\"?>\n<vendor vendorname=\"nortel\"/>\n");
@@ -133,7 +133,7 @@ TEST_F(ConnectTest, block_carries_nothing_of_the_previously_loaded_profile) {
     }
 }
 
-TEST(ConnectNullBuffer, stops_the_process_naming_the_check) {
+TEST(ConnectNullBuffer, StopsTheProcessNamingTheCheck) {
     const ChildResult r = run_in_child([] { return nortel_connect(nullptr); });
     EXPECT_EQ(r.signal, SIGABRT);
     EXPECT_NE(r.err.find("buf != 0"), std::string::npos) << r.err;
@@ -141,7 +141,7 @@ TEST(ConnectNullBuffer, stops_the_process_naming_the_check) {
     EXPECT_NE(r.err.find(":gui/connection.cpp:"), std::string::npos) << r.err;
 }
 
-TEST(Phase1Hooks, write_only_the_documented_bytes) {
+TEST(Phase1Hooks, WriteOnlyTheDocumentedBytes) {
     server_addr = ipv4("198.51.100.7");
     struct Case {
         const char *name;
@@ -196,7 +196,7 @@ protected:
     }
 };
 
-TEST_F(AdminHooksTest, state_four_asks_for_the_vendor_data_other_states_send_nothing) {
+TEST_F(AdminHooksTest, StateFourAsksForTheVendorDataOtherStatesSendNothing) {
     for (int state : {3, 5, 0}) nortel_state_recv_from_adminport(state);
     EXPECT_TRUE(host::sent_messages().empty());
 
@@ -210,7 +210,7 @@ TEST_F(AdminHooksTest, state_four_asks_for_the_vendor_data_other_states_send_not
     EXPECT_EQ(host::sent_messages()[1], expected);
 }
 
-TEST_F(AdminHooksTest, vendor_data_reply_sends_one_sa_replacement_with_the_three_addresses) {
+TEST_F(AdminHooksTest, VendorDataReplySendsOneSaReplacementWithTheThreeAddresses) {
     for (const char *assigned : {"10.1.2.3", "0.0.0.0"}) {
         SCOPED_TRACE(assigned);
         nortel_state_recv_from_adminport(4);
@@ -233,7 +233,7 @@ TEST_F(AdminHooksTest, vendor_data_reply_sends_one_sa_replacement_with_the_three
     }
 }
 
-TEST_F(AdminHooksTest, sa_replacement_reply_is_the_end_and_unknown_commands_are_reported) {
+TEST_F(AdminHooksTest, SaReplacementReplyIsTheEndAndUnknownCommandsAreReported) {
     EXPECT_EQ(nortel_parse_message_from_adminport(reply(0x0306, 0).data()), 0);
     EXPECT_TRUE(host::sent_messages().empty());
 
@@ -245,7 +245,7 @@ TEST_F(AdminHooksTest, sa_replacement_reply_is_the_end_and_unknown_commands_are_
 
 // The vendor data is read within the length the reply's header gives, and an error reply is
 // reported as the command-line plug-in reports it; neither draws an SA replacement.
-TEST_F(AdminHooksTest, vendor_data_reply_that_is_an_error_or_too_short_sends_nothing_and_says_so) {
+TEST_F(AdminHooksTest, VendorDataReplyThatIsAnErrorOrTooShortSendsNothingAndSaysSo) {
     constexpr char kReceiveError[] = "Error in receiving the message from Gateway ";
     const std::string adminError = std::string("Admin port has returned error...\n") + kReceiveError;
     struct Case {
@@ -276,7 +276,7 @@ TEST_F(AdminHooksTest, vendor_data_reply_that_is_an_error_or_too_short_sends_not
     }
 }
 
-TEST_F(AdminHooksTest, vendor_data_reply_exactly_holding_the_address_is_answered) {
+TEST_F(AdminHooksTest, VendorDataReplyExactlyHoldingTheAddressIsAnswered) {
     nortel_state_recv_from_adminport(4);
     host::sent_messages().clear();
     CaptureFd out(1);
@@ -288,7 +288,7 @@ TEST_F(AdminHooksTest, vendor_data_reply_exactly_holding_the_address_is_answered
 
 // A daemon that answers every message, the SA replacement included, with vendor data: the
 // plug-in sends one replacement per request it made, then nothing more.
-TEST_F(AdminHooksTest, daemon_answering_everything_with_vendor_data_gets_one_replacement_per_request) {
+TEST_F(AdminHooksTest, DaemonAnsweringEverythingWithVendorDataGetsOneReplacementPerRequest) {
     struct Case {
         const char *name;
         int requests;

@@ -60,7 +60,7 @@ protected:
     GModule *module_ = nullptr;
 };
 
-TEST_F(ModuleTest, registers_thirteen_hooks_in_order_and_unregisters_once_at_unload) {
+TEST_F(ModuleTest, RegistersThirteenHooksInOrderAndUnregistersOnceAtUnload) {
     build();
     load();
     EXPECT_EQ(host::hooks().order, kRegistrationOrder);
@@ -79,7 +79,7 @@ TEST_F(ModuleTest, registers_thirteen_hooks_in_order_and_unregisters_once_at_unl
     expect_host_frame_in_place(windows_.mainTable, windows_.authFrame);
 }
 
-TEST_F(ModuleTest, profile_dialog_frame_swap_hides_the_authenticate_choice_and_restore_keeps_it_hidden) {
+TEST_F(ModuleTest, ProfileDialogFrameSwapHidesTheAuthenticateChoiceAndRestoreKeepsItHidden) {
     build();
     pmPluginActive = 1;
     load();
@@ -94,7 +94,7 @@ TEST_F(ModuleTest, profile_dialog_frame_swap_hides_the_authenticate_choice_and_r
     EXPECT_FALSE(gtk_widget_get_visible(pmauthenticateCombo));
 }
 
-TEST_F(ModuleTest, main_window_without_auth_frame_fails_the_start_and_keeps_its_frame_through_unload) {
+TEST_F(ModuleTest, MainWindowWithoutAuthFrameFailsTheStartAndKeepsItsFrameThroughUnload) {
     host::WindowOptions options;
     options.withAuthFrame = false;
     build(options);
@@ -111,7 +111,7 @@ TEST_F(ModuleTest, main_window_without_auth_frame_fails_the_start_and_keeps_its_
     EXPECT_EQ(log.messages().size(), 1u) << "unload after a failed start is quiet";
 }
 
-TEST_F(ModuleTest, profile_dialog_without_its_frame_fails_the_start_and_leaves_the_dialog_as_it_was) {
+TEST_F(ModuleTest, ProfileDialogWithoutItsFrameFailsTheStartAndLeavesTheDialogAsItWas) {
     host::WindowOptions options;
     options.withPmAuthFrame = false;
     build(options);
@@ -130,7 +130,7 @@ TEST_F(ModuleTest, profile_dialog_without_its_frame_fails_the_start_and_leaves_t
     EXPECT_TRUE(gtk_widget_get_visible(pmAuthenticateLabel));
 }
 
-TEST_F(ModuleTest, main_window_without_main_table_keeps_the_host_frame_and_unloads_safely) {
+TEST_F(ModuleTest, MainWindowWithoutMainTableKeepsTheHostFrameAndUnloadsSafely) {
     host::WindowOptions options;
     options.withMainTable = false;
     build(options);
@@ -151,7 +151,7 @@ TEST_F(ModuleTest, main_window_without_main_table_keeps_the_host_frame_and_unloa
     EXPECT_EQ(log.messages(), std::vector<std::string>{"Widget not found: gwMainTable"});
 }
 
-TEST_F(ModuleTest, authentication_table_has_the_graphical_row_order) {
+TEST_F(ModuleTest, AuthenticationTableHasTheGraphicalRowOrder) {
     build();
     load();
     gpointer table = nullptr, lookup = nullptr;
@@ -194,7 +194,7 @@ std::set<std::string> defined_dynamic_symbols() {
     return names;
 }
 
-TEST(ModuleExports, are_exactly_the_version_script) {
+TEST(ModuleExports, AreExactlyTheVersionScript) {
     const auto expected = map_exports();
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(defined_dynamic_symbols(), expected);

@@ -30,7 +30,7 @@ protected:
     TempHome home_;
 };
 
-TEST_F(ProfileHooksTest, dialog_writes_the_profile_and_loads_it_back_with_the_clear_password) {
+TEST_F(ProfileHooksTest, DialogWritesTheProfileAndLoadsItBackWithTheClearPassword) {
     start(1);
     const auto &w = group_frame_widgets();
     const std::string path = home_.profile("office");
@@ -50,7 +50,7 @@ TEST_F(ProfileHooksTest, dialog_writes_the_profile_and_loads_it_back_with_the_cl
     EXPECT_NE(std::string(grpPasswd), "s3cret & more") << "the module keeps the codec text only";
 }
 
-TEST_F(ProfileHooksTest, dialog_shows_an_empty_password_for_a_code_the_codec_rejects) {
+TEST_F(ProfileHooksTest, DialogShowsAnEmptyPasswordForACodeTheCodecRejects) {
     start(1);
     const auto &w = group_frame_widgets();
     write_file(home_.profile("bad"), profile_xml("<groupname>g</groupname><grouppasswd>zz</grouppasswd>"));
@@ -60,7 +60,7 @@ TEST_F(ProfileHooksTest, dialog_shows_an_empty_password_for_a_code_the_codec_rej
     EXPECT_STREQ(text(w.passwdEntry), "");
 }
 
-TEST_F(ProfileHooksTest, main_window_shows_the_user_name_and_moves_the_focus_only_for_a_name) {
+TEST_F(ProfileHooksTest, MainWindowShowsTheUserNameAndMovesTheFocusOnlyForAName) {
     start(0);
     const auto &w = user_frame_widgets();
     GtkWindow *window = GTK_WINDOW(windows_.main);
@@ -88,7 +88,7 @@ TEST_F(ProfileHooksTest, main_window_shows_the_user_name_and_moves_the_focus_onl
 
 // Each load starts from empty buffers: what a profile lacks, or a profile that cannot be read,
 // leaves nothing of the profile loaded before it, in the module or in the dialog.
-TEST_F(ProfileHooksTest, dialog_load_keeps_nothing_of_the_previous_profile) {
+TEST_F(ProfileHooksTest, DialogLoadKeepsNothingOfThePreviousProfile) {
     start(1);
     const auto &w = group_frame_widgets();
     gtk_entry_set_text(GTK_ENTRY(w.nameEntry), "sales");
@@ -110,7 +110,7 @@ TEST_F(ProfileHooksTest, dialog_load_keeps_nothing_of_the_previous_profile) {
     }
 }
 
-TEST_F(ProfileHooksTest, unreadable_profile_shows_the_error_dialog_and_the_hooks_still_succeed) {
+TEST_F(ProfileHooksTest, UnreadableProfileShowsTheErrorDialogAndTheHooksStillSucceed) {
     struct Case {
         int pmActive;
         int (*hook)(const char *);
@@ -126,7 +126,7 @@ TEST_F(ProfileHooksTest, unreadable_profile_shows_the_error_dialog_and_the_hooks
     }
 }
 
-TEST_F(ProfileHooksTest, update_stores_the_main_window_user_name) {
+TEST_F(ProfileHooksTest, UpdateStoresTheMainWindowUserName) {
     start(0);
     const std::string path = home_.profile("office");
     write_file(path, profile_xml("<groupname>g</groupname><grouppasswd>0a1b</grouppasswd>"));

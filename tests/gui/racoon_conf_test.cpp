@@ -37,7 +37,7 @@ protected:
     std::string path_ = home_.file("racoon.conf");
 };
 
-TEST_F(RacoonConfTest, files_match_their_golden_copies) {
+TEST_F(RacoonConfTest, FilesMatchTheirGoldenCopies) {
     struct Case {
         const char *auth;
         const char *pfs;
@@ -57,7 +57,7 @@ TEST_F(RacoonConfTest, files_match_their_golden_copies) {
     }
 }
 
-TEST_F(RacoonConfTest, new_file_gets_0660_and_the_mask_stays_006) {
+TEST_F(RacoonConfTest, NewFileGets0660AndTheMaskStays006) {
     umask(077);
     const RacoonConfRequest r = request_for(path_, "pre_shared_key", "off");
     ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
@@ -72,14 +72,14 @@ TEST_F(RacoonConfTest, new_file_gets_0660_and_the_mask_stays_006) {
     EXPECT_EQ(read_file(path_), golden("pre_shared_key-off.conf"));
 }
 
-TEST_F(RacoonConfTest, a_field_filling_its_room_is_read_up_to_the_next_field_only) {
+TEST_F(RacoonConfTest, AFieldFillingItsRoomIsReadUpToTheNextFieldOnly) {
     RacoonConfRequest r = request_for(path_, "pre_shared_key", "off");
     std::memset(r.remoteAddress, 'a', sizeof r.remoteAddress);  // no NUL before localAddress
     ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
     EXPECT_NE(read_file(path_).find("remote " + std::string(64, 'a') + "\n{\n"), std::string::npos);
 }
 
-TEST_F(RacoonConfTest, texts_that_would_change_the_structure_are_refused_before_writing) {
+TEST_F(RacoonConfTest, TextsThatWouldChangeTheStructureAreRefusedBeforeWriting) {
     struct Case {
         const char *name;
         std::size_t offset;  // field in the request
@@ -111,7 +111,7 @@ TEST_F(RacoonConfTest, texts_that_would_change_the_structure_are_refused_before_
     }
 }
 
-TEST_F(RacoonConfTest, quoted_directory_keeps_blanks_and_punctuation) {
+TEST_F(RacoonConfTest, QuotedDirectoryKeepsBlanksAndPunctuation) {
     RacoonConfRequest r = request_for(path_, "rsasig", "2");
     tessa::copy_field(r.certificateDir, "/home/u 1/{certs};#x");
     ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
@@ -123,7 +123,7 @@ TEST_F(RacoonConfTest, quoted_directory_keeps_blanks_and_punctuation) {
     EXPECT_EQ(nortel_write_racoon_conf(&psk), 0);
 }
 
-TEST_F(RacoonConfTest, links_below_the_home_are_not_followed) {
+TEST_F(RacoonConfTest, LinksBelowTheHomeAreNotFollowed) {
     // The user may point ~/.quillane, or the file itself, anywhere; a host with more rights than
     // the user must not write there.
     const std::string elsewhere = home_.file("elsewhere");
@@ -148,7 +148,7 @@ TEST_F(RacoonConfTest, links_below_the_home_are_not_followed) {
     EXPECT_EQ(read_file(home_.file("quillane.real/racoon.conf")), golden("pre_shared_key-off.conf"));
 }
 
-TEST_F(RacoonConfTest, open_and_write_failures_give_minus_one) {
+TEST_F(RacoonConfTest, OpenAndWriteFailuresGiveMinusOne) {
     RacoonConfRequest r = request_for(home_.file("no/such/dir/racoon.conf"), "pre_shared_key", "off");
     CaptureFd out(1);
     EXPECT_EQ(nortel_write_racoon_conf(&r), -1);

@@ -81,7 +81,7 @@ protected:
     TempHome home_;
 };
 
-TEST_F(SecretWipeTest, decoded_group_password_shown_in_the_dialog) {
+TEST_F(SecretWipeTest, DecodedGroupPasswordShownInTheDialog) {
     start(1);
     const auto &w = group_frame_widgets();
     gtk_entry_set_text(GTK_ENTRY(w.nameEntry), "sales");
@@ -94,7 +94,7 @@ TEST_F(SecretWipeTest, decoded_group_password_shown_in_the_dialog) {
     expect_wiped(g_shownGroupPassword, "s3cret");
 }
 
-TEST_F(SecretWipeTest, user_password_put_into_the_credential_block) {
+TEST_F(SecretWipeTest, UserPasswordPutIntoTheCredentialBlock) {
     start(0);
     gtk_entry_set_text(GTK_ENTRY(user_frame_widgets().nameEntry), "alice");
     gtk_entry_set_text(GTK_ENTRY(user_frame_widgets().passwdEntry), "typed pw");

@@ -181,8 +181,8 @@ void run_rows(bool waitingRows) {
     }
 }
 
-TEST(AdminFaultModes, replies_and_refusals_all_at_once) { run_rows(false); }
+TEST(AdminFaultModes, RepliesAndRefusalsAllAtOnce) { run_rows(false); }
 
-TEST(AdminFaultModes, peers_that_never_complete_a_reply_all_at_once) { run_rows(true); }
+TEST(AdminFaultModes, PeersThatNeverCompleteAReplyAllAtOnce) { run_rows(true); }
 
 }  // namespace

@@ -74,7 +74,7 @@ void expect_block_within_fields(const tessa::test::ChildResult &r, bool mayEndEa
     EXPECT_NE(r.err.find("guard intact counted 1"), std::string::npos) << r.err;
 }
 
-TEST(BadCliInput, scripted_input) {
+TEST(BadCliInput, ScriptedInput) {
     const std::string tail = "XAuth Password pw\nIPSec ID office\nIPSec Password grouppw\nIPSec Password EncFlag 0\n";
     const PromptRow rows[] = {
         {"overlong user name", line("XAuth User ", 300, 'u') + tail},
@@ -105,7 +105,7 @@ TEST(BadCliInput, scripted_input) {
     }
 }
 
-TEST(BadCliInput, profile_prompts) {
+TEST(BadCliInput, ProfilePrompts) {
     const PromptRow rows[] = {
         {"overlong typed user name", line("", 500, 'u') + "pw\n"},
         {"overlong password", "alice\n" + line("", 500, 'p')},
@@ -129,7 +129,7 @@ TEST(BadCliInput, profile_prompts) {
     }
 }
 
-TEST(BadCliInput, profile_creation) {
+TEST(BadCliInput, ProfileCreation) {
     const struct {
         const char *name;
         std::string input;
@@ -180,7 +180,7 @@ void expect_untouched(Put what, const std::string &path, const std::string &vict
     EXPECT_EQ(read_file(what == Put::SymbolicLink ? victim : path + "/inside"), "precious\n");
 }
 
-TEST(BadCliInput, racoon_conf_path_taken) {
+TEST(BadCliInput, RacoonConfPathTaken) {
     for (Put what : {Put::SymbolicLink, Put::Directory}) {
         SCOPED_TRACE(what == Put::SymbolicLink ? "symbolic link" : "directory");
         TempHome home;
@@ -199,7 +199,7 @@ TEST(BadCliInput, racoon_conf_path_taken) {
 
 // The client path is removed before binding: a link there is removed, not followed; a directory
 // cannot be removed, so binding fails with its message and the directory stays.
-TEST(BadCliInput, client_socket_path_taken) {
+TEST(BadCliInput, ClientSocketPathTaken) {
     for (Put what : {Put::SymbolicLink, Put::Directory}) {
         SCOPED_TRACE(what == Put::SymbolicLink ? "symbolic link" : "directory");
         TempHome home;

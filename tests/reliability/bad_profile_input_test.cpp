@@ -66,7 +66,7 @@ void check_reader(const ReadRow &row, const std::string &path) {
     EXPECT_EQ(group.text(), want);
 }
 
-TEST(BadProfileInput, reader) {
+TEST(BadProfileInput, Reader) {
     const std::string garbage = [] {
         std::string g;
         for (int i = 0; i < 4096; ++i) g += static_cast<char>((i * 131 + 7) & 0xff);
@@ -125,7 +125,7 @@ struct WriteRow {
     std::string readBack;  // group name read back; empty when the write must fail
 };
 
-TEST(BadProfileInput, writer_round_trip) {
+TEST(BadProfileInput, WriterRoundTrip) {
     const WriteRow rows[] = {
         {"markup characters", "a&b<c>d\"e'", "pw", "1.2.3.4", 0, "a&b<c>d\"e'"},
         {"UTF-8 name", "B\xc3\xbcro", "pw", "", 0, "B\xc3\xbcro"},
@@ -156,7 +156,7 @@ TEST(BadProfileInput, writer_round_trip) {
 
 // Text an XML document cannot hold (not UTF-8, control characters) is refused before anything
 // is written: libxml2 would save it as an empty or altered element and report success.
-TEST(BadProfileInput, unstorable_text_is_refused_and_the_old_profile_kept) {
+TEST(BadProfileInput, UnstorableTextIsRefusedAndTheOldProfileKept) {
     const struct {
         const char *name;
         const char *groupName, *gateway, *userName;
@@ -182,7 +182,7 @@ TEST(BadProfileInput, unstorable_text_is_refused_and_the_old_profile_kept) {
     }
 }
 
-TEST(BadProfileInput, user_update_round_trip) {
+TEST(BadProfileInput, UserUpdateRoundTrip) {
     const struct {
         const char *name;
         std::string userName;
@@ -209,7 +209,7 @@ TEST(BadProfileInput, user_update_round_trip) {
 
 // A link at the profile's path is never followed: a rewrite replaces it, a read or an update
 // fails with its message and leaves it, and the file it points at stays as it was.
-TEST(BadProfileInput, symbolic_link_at_the_profile_path) {
+TEST(BadProfileInput, SymbolicLinkAtTheProfilePath) {
     enum class Operation { Rewrite, Update, Read };
     const struct {
         const char *name;
@@ -248,11 +248,13 @@ TEST(BadProfileInput, symbolic_link_at_the_profile_path) {
         } else {
             EXPECT_TRUE(S_ISLNK(st.st_mode));
         }
-        if (row.operation == Operation::Read) EXPECT_EQ(group.text(), "before");
+        if (row.operation == Operation::Read) {
+            EXPECT_EQ(group.text(), "before");
+        }
     }
 }
 
-TEST(BadProfileInput, directory_at_the_profile_path) {
+TEST(BadProfileInput, DirectoryAtTheProfilePath) {
     TempHome home;
     const std::string path = home.profile("office");
     ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
@@ -264,7 +266,7 @@ TEST(BadProfileInput, directory_at_the_profile_path) {
     EXPECT_EQ(read_file(path + "/inside"), "kept");
 }
 
-TEST(BadProfileInput, location) {
+TEST(BadProfileInput, Location) {
     TempHome home;
     const std::string base = home.file(".quillane/vendorprofiles/");
     const struct {
