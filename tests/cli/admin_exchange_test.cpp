@@ -128,7 +128,7 @@ protected:
     }
 };
 
-TEST_F(AdminExchange, modes_of_the_daemon) {
+TEST_F(AdminExchange, ModesOfTheDaemon) {
     struct Row {
         const char *name;
         const char *mode;  // nullptr: no daemon listening
@@ -198,7 +198,7 @@ TEST_F(AdminExchange, modes_of_the_daemon) {
     }
 }
 
-TEST_F(AdminExchange, verbose_lines_keep_their_order_with_the_script_output) {
+TEST_F(AdminExchange, VerboseLinesKeepTheirOrderWithTheScriptOutput) {
     AdminDaemon daemon(socketPath, "answer", logPath);
     ASSERT_TRUE(daemon.listening());
     script = "echo script-ran";
@@ -215,7 +215,7 @@ TEST_F(AdminExchange, verbose_lines_keep_their_order_with_the_script_output) {
               "Received response from admin port\n");
 }
 
-TEST_F(AdminExchange, event_four_runs_the_conversation_and_other_events_nothing) {
+TEST_F(AdminExchange, EventFourRunsTheConversationAndOtherEventsNothing) {
     AdminDaemon daemon(socketPath, "answer", logPath);
     ASSERT_TRUE(daemon.listening());
     CliPluginRecord r = record(0);
@@ -237,7 +237,7 @@ TEST_F(AdminExchange, event_four_runs_the_conversation_and_other_events_nothing)
 
 // A daemon answering ADMIN_REPLACE_SAINFO with vendor data again does not start a second
 // tunnel-up: the script runs once and one replace message goes out.
-TEST_F(AdminExchange, vendor_data_answering_the_replace_message_is_not_handled_again) {
+TEST_F(AdminExchange, VendorDataAnsweringTheReplaceMessageIsNotHandledAgain) {
     AdminDaemon daemon(socketPath, "vendor-always", logPath);
     ASSERT_TRUE(daemon.listening());
     script = "echo script-ran";
@@ -254,7 +254,7 @@ TEST_F(AdminExchange, vendor_data_answering_the_replace_message_is_not_handled_a
 // The client socket is bound in the directory that was opened below the home, not through a
 // text that must fit a socket address: homes whose client path was once too long work, and the
 // socket is where the user's files are (the script looks while the exchange runs).
-TEST_F(AdminExchange, homes_whose_client_path_passes_the_address_and_buffer_sizes) {
+TEST_F(AdminExchange, HomesWhoseClientPathPassesTheAddressAndBufferSizes) {
     AdminDaemon daemon(socketPath, "answer", logPath);
     ASSERT_TRUE(daemon.listening());
     constexpr std::size_t kSuffix = sizeof "/.quillane/cliClient.sock" - 1;
@@ -274,7 +274,7 @@ TEST_F(AdminExchange, homes_whose_client_path_passes_the_address_and_buffer_size
 
 // A link at ~/.quillane is not followed: the exchange fails as a failed bind, and nothing is
 // removed or created where the link points.
-TEST_F(AdminExchange, link_at_the_client_directory_is_not_followed) {
+TEST_F(AdminExchange, LinkAtTheClientDirectoryIsNotFollowed) {
     AdminDaemon daemon(socketPath, "answer", logPath);
     ASSERT_TRUE(daemon.listening());
     const std::string elsewhere = home.file("elsewhere");
@@ -302,7 +302,7 @@ TEST_F(AdminExchange, link_at_the_client_directory_is_not_followed) {
 // A daemon whose backlog is full for a while: the connect waits for room (within the deadline)
 // and the conversation goes on. The daemon is stopped, its backlog filled by connections that
 // are closed at once but stay queued until it accepts them.
-TEST_F(AdminExchange, connect_waits_for_room_in_a_full_backlog) {
+TEST_F(AdminExchange, ConnectWaitsForRoomInAFullBacklog) {
     AdminDaemon daemon(socketPath, "answer", logPath);
     ASSERT_TRUE(daemon.listening());
     daemon.pause();
@@ -326,7 +326,7 @@ TEST_F(AdminExchange, connect_waits_for_room_in_a_full_backlog) {
 
 // What the connect script gets from the host process: none of the exchange's descriptors (the
 // admin socket and ~/.quillane are open while it runs), and the host's own output first.
-TEST_F(AdminExchange, connect_script_inherits_no_descriptor_and_follows_the_host_output) {
+TEST_F(AdminExchange, ConnectScriptInheritsNoDescriptorAndFollowsTheHostOutput) {
     AdminDaemon daemon(socketPath, "answer", logPath);
     ASSERT_TRUE(daemon.listening());
     const std::string fdsPath = home.file("script.fds");
@@ -347,7 +347,7 @@ TEST_F(AdminExchange, connect_script_inherits_no_descriptor_and_follows_the_host
 
 // A daemon that takes the request's first bytes and closes while the rest cannot be sent: the
 // send fails with its message, and the host process does not die of SIGPIPE.
-TEST_F(AdminExchange, daemon_closing_during_the_send_does_not_end_the_host) {
+TEST_F(AdminExchange, DaemonClosingDuringTheSendDoesNotEndTheHost) {
     AdminDaemon daemon(socketPath, "close", logPath);
     ASSERT_TRUE(daemon.listening());
     CliPluginRecord r = record(0);
@@ -388,7 +388,7 @@ bool ended_within(pid_t pid, unsigned seconds, int &status) {
 // Peers that never complete a reply, and a listener whose backlog stays full: each exchange
 // waits out the one deadline (connect included) and gives up with its messages. They run side
 // by side so the suite waits once.
-TEST(AdminExchangeSlow, waits_out_the_deadline_then_gives_up) {
+TEST(AdminExchangeSlow, WaitsOutTheDeadlineThenGivesUp) {
     TempHome home;
     constexpr char kTimedOut[] =
         "Successfully sent plugin message ADMIN_GET_VENDOR_PRIV_DATA to admin port\n"

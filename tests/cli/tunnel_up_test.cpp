@@ -121,7 +121,7 @@ protected:
     }
 };
 
-TEST_F(TunnelUp, variables_from_the_reply_and_the_resolver) {
+TEST_F(TunnelUp, VariablesFromTheReplyAndTheResolver) {
     struct Row {
         const char *name;
         const char *resolver;
@@ -172,7 +172,7 @@ TEST_F(TunnelUp, variables_from_the_reply_and_the_resolver) {
     }
 }
 
-TEST_F(TunnelUp, verbose_prints_the_three_addresses) {
+TEST_F(TunnelUp, VerbosePrintsTheThreeAddresses) {
     AdminDaemon daemon(socketPath, "answer", logPath);
     ASSERT_TRUE(daemon.listening());
     script = "echo from-script";
@@ -187,7 +187,7 @@ TEST_F(TunnelUp, verbose_prints_the_three_addresses) {
               "Received response from admin port\n");
 }
 
-TEST_F(TunnelUp, replies_that_change_nothing) {
+TEST_F(TunnelUp, RepliesThatChangeNothing) {
     struct Row {
         const char *name;
         uint16_t command;
@@ -215,7 +215,7 @@ TEST_F(TunnelUp, replies_that_change_nothing) {
     EXPECT_EQ(daemon.stop_and_read_log(), "") << "a message was sent";
 }
 
-TEST(TunnelUpText, dns_option_and_domain_list_from_a_resolver_state) {
+TEST(TunnelUpText, DnsOptionAndDomainListFromAResolverState) {
     static char alpha[] = "alpha", beta[] = "beta", empty[] = "";
     static char n[7][3] = {"s1", "s2", "s3", "s4", "s5", "s6", "s7"};
     struct Row {
