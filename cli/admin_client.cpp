@@ -31,8 +31,6 @@
 namespace tessa::cli {
 namespace {
 
-constexpr char kReceiveError[] = "Error in receiving the message from Gateway ";
-
 // ~/.quillane, opened without following a link below the home. The client socket is removed
 // and bound relative to it, so a link put at ~/.quillane cannot make a host
 // with more rights than its user bind or unlink in another directory.
@@ -284,7 +282,7 @@ int report_receive_failure(Received what) {
     case Received::Done:
         break;
     }
-    say("%s", kReceiveError);
+    say("%s", admin::kReceiveErrorText);
     return kExchangeFailed;
 }
 
@@ -317,7 +315,7 @@ int receive_and_handle_reply(int fd, CliPluginRecord *record, time_t deadline) {
     admin::AdminPortHeader h{};
     std::memcpy(&h, reply.get(), sizeof h);
     if (h.errorCode != 0) {
-        say("Admin port has returned error...\n");
+        say("%s", admin::kAdminErrorText);
         return report_receive_failure(Received::ReadFailed);
     }
     if (h.msgLength >= admin::kMessageBufferSize || h.msgLength < admin::kHeaderSize) {

@@ -126,7 +126,7 @@ void handle_vendor_private_data(unsigned char *reply, std::size_t length, CliPlu
     uint32_t assigned = 0, netmask = 0, dns = 0;
     if (!in.skip(admin::kReplyAssignedAddr) || !in.get_u32(assigned) || !in.get_u32(netmask) ||
         !in.get_u32(dns)) {
-        say("Error in receiving the message from Gateway ");
+        say("%s", admin::kReceiveErrorText);
         return;
     }
     // Bounded by the message; a text without a NUL ends at the byte kept after it.
