@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "core/norteladmin.h"
 #include "tests/cli/admin_daemon.h"
 #include "tests/support/child_process.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -128,75 +130,78 @@ protected:
     }
 };
 
-TEST_F(AdminExchange, ModesOfTheDaemon) {
-    struct Row {
-        const char *name;
-        const char *mode;  // nullptr: no daemon listening
-        Prep setup;
-        int result;
-        std::string out;
-        bool scriptRuns;
-        std::vector<std::string> daemonArgs = {};
-    };
-    const Row rows[] = {
-        {"answer", "answer", Prep::None, 0, "", true},
-        {"split reply", "split", Prep::None, 0, "", true},
-        {"domain without NUL", "nonul", Prep::None, 0, "", true},
-        {"stale client socket file", "answer", Prep::StaleClientFile, 0, "", true},
-        {"descriptor past 1024", "answer", Prep::HighDescriptor, 0, "", true},
-        {"no daemon", nullptr, Prep::None, -1, kNoDaemon, false},
-        {"closed at once", "close", Prep::None, -1, std::string(kClosed) + kReceiveError, false},
-        {"error code", "error", Prep::None, -1, std::string("Admin port has returned error...\n") + kReceiveError,
-         false},
-        {"oversized length", "oversize", Prep::None, -1, kReceiveError, false},
-        {"no home directory", "answer", Prep::NoHome, -1, kNoBind, false},
-        // A reply is handed on as long as it says it is; the handler must not read past that,
-        // although the rest of the fields came with it.
-        {"reply one byte short of the DNS field", "answer", Prep::None, 0, kReceiveError, false,
-         {"--claimed-length", "19"}},
-        {"reply two bytes short of the DNS field", "answer", Prep::None, 0, kReceiveError, false,
-         {"--claimed-length", "18"}},
-        {"reply three bytes short of the DNS field", "answer", Prep::None, 0, kReceiveError, false,
-         {"--claimed-length", "17"}},
-        {"reply holding its fields and no domain", "answer", Prep::None, 0, "", true, {"--claimed-length", "20"}},
-        {"admin path too long", "answer", Prep::LongAdminPath, -1,
-         "\nCould not connect to VPNCSocket ! 36\nFailed to connect to Racoon Daemon !", false},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        TempHome::set_user_home(home.path());
-        adminPath = socketPath;
-        unlink(envPath.c_str());
-        unlink(logPath.c_str());
-        std::unique_ptr<AdminDaemon> daemon;
-        if (row.mode) {
-            daemon = std::make_unique<AdminDaemon>(socketPath, row.mode, logPath, row.daemonArgs);
-            ASSERT_TRUE(daemon->listening());
-        }
-        apply(row.setup);
+// One daemon mode (or none listening), what the exchange gives back and whether the connect
+// script runs.
+struct DaemonMode {
+    const char *name;
+    const char *mode;  // nullptr: no daemon listening
+    Prep setup;
+    int result;
+    std::string out;
+    bool scriptRuns;
+    std::vector<std::string> daemonArgs = {};
+};
 
-        const Outcome o = exchange(0, row.setup);
-        EXPECT_EQ(o.result, row.result);
-        EXPECT_EQ(o.out, row.out);
-        EXPECT_EQ(o.fdsBefore, o.fdsAfter) << "descriptors leaked";
-        EXPECT_FALSE(tessa::test::file_exists(clientPath)) << "client socket file left";
-        EXPECT_EQ(tessa::test::file_exists(envPath), row.scriptRuns);
+void PrintTo(const DaemonMode &row, std::ostream *os) { *os << row.name; }
 
-        const std::string log = daemon ? daemon->stop_and_read_log() : "";
-        EXPECT_EQ(log.find(kReplaceLogged) != std::string::npos, row.scriptRuns) << log;
-        if (row.scriptRuns) {
-            const std::string env = tessa::test::read_file(envPath);
-            EXPECT_NE(env.find("\nINTERNAL_IP4_ADDRESS=10.8.0.5\n"), std::string::npos);
-            EXPECT_NE(env.find("\nVPNGATEWAY=203.0.113.1\n"), std::string::npos);
-            EXPECT_NE(env.find("\nreason=connect\n"), std::string::npos);
-            if (std::string(row.mode) == "nonul") {
-                // The domain is the message's last 2027 bytes, and nothing after them.
-                EXPECT_NE(env.find(std::string(2027, 'n') + "\n"), std::string::npos);
-                EXPECT_EQ(env.find(std::string(2028, 'n')), std::string::npos);
-            }
+const DaemonMode kDaemonModes[] = {
+    {"answer", "answer", Prep::None, 0, "", true},
+    {"split reply", "split", Prep::None, 0, "", true},
+    {"domain without NUL", "nonul", Prep::None, 0, "", true},
+    {"stale client socket file", "answer", Prep::StaleClientFile, 0, "", true},
+    {"descriptor past 1024", "answer", Prep::HighDescriptor, 0, "", true},
+    {"no daemon", nullptr, Prep::None, -1, kNoDaemon, false},
+    {"closed at once", "close", Prep::None, -1, std::string(kClosed) + kReceiveError, false},
+    {"error code", "error", Prep::None, -1, std::string("Admin port has returned error...\n") + kReceiveError, false},
+    {"oversized length", "oversize", Prep::None, -1, kReceiveError, false},
+    {"no home directory", "answer", Prep::NoHome, -1, kNoBind, false},
+    // A reply is handed on as long as it says it is; the handler must not read past that,
+    // although the rest of the fields came with it.
+    {"reply one byte short of the DNS field", "answer", Prep::None, 0, kReceiveError, false,
+     {"--claimed-length", "19"}},
+    {"reply two bytes short of the DNS field", "answer", Prep::None, 0, kReceiveError, false,
+     {"--claimed-length", "18"}},
+    {"reply three bytes short of the DNS field", "answer", Prep::None, 0, kReceiveError, false,
+     {"--claimed-length", "17"}},
+    {"reply holding its fields and no domain", "answer", Prep::None, 0, "", true, {"--claimed-length", "20"}},
+    {"admin path too long", "answer", Prep::LongAdminPath, -1,
+     "\nCould not connect to VPNCSocket ! 36\nFailed to connect to Racoon Daemon !", false},
+};
+
+class AdminExchangeMode : public AdminExchange, public ::testing::WithParamInterface<DaemonMode> {};
+
+TEST_P(AdminExchangeMode, GivesTheModesResultAndOutputAndLeavesNothingBehind) {
+    const DaemonMode &row = GetParam();
+    std::unique_ptr<AdminDaemon> daemon;
+    if (row.mode) {
+        daemon = std::make_unique<AdminDaemon>(socketPath, row.mode, logPath, row.daemonArgs);
+        ASSERT_TRUE(daemon->listening());
+    }
+    apply(row.setup);
+
+    const Outcome o = exchange(0, row.setup);
+    EXPECT_EQ(o.result, row.result);
+    EXPECT_EQ(o.out, row.out);
+    EXPECT_EQ(o.fdsBefore, o.fdsAfter) << "descriptors leaked";
+    EXPECT_FALSE(tessa::test::file_exists(clientPath)) << "client socket file left";
+    EXPECT_EQ(tessa::test::file_exists(envPath), row.scriptRuns);
+
+    const std::string log = daemon ? daemon->stop_and_read_log() : "";
+    EXPECT_EQ(log.find(kReplaceLogged) != std::string::npos, row.scriptRuns) << log;
+    if (row.scriptRuns) {
+        const std::string env = tessa::test::read_file(envPath);
+        EXPECT_NE(env.find("\nINTERNAL_IP4_ADDRESS=10.8.0.5\n"), std::string::npos);
+        EXPECT_NE(env.find("\nVPNGATEWAY=203.0.113.1\n"), std::string::npos);
+        EXPECT_NE(env.find("\nreason=connect\n"), std::string::npos);
+        if (std::string(row.mode) == "nonul") {
+            // The domain is the message's last 2027 bytes, and nothing after them.
+            EXPECT_NE(env.find(std::string(2027, 'n') + "\n"), std::string::npos);
+            EXPECT_EQ(env.find(std::string(2028, 'n')), std::string::npos);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DaemonModes, AdminExchangeMode, ::testing::ValuesIn(kDaemonModes), tessa::test::RowName());
 
 TEST_F(AdminExchange, VerboseLinesKeepTheirOrderWithTheScriptOutput) {
     AdminDaemon daemon(socketPath, "answer", logPath);
@@ -253,28 +258,38 @@ TEST_F(AdminExchange, VendorDataAnsweringTheReplaceMessageIsNotHandledAgain) {
 
 // The client socket is bound in the directory that was opened below the home, not through a
 // text that must fit a socket address: homes whose client path was once too long work, and the
-// socket is where the user's files are (the script looks while the exchange runs).
-TEST_F(AdminExchange, HomesWhoseClientPathPassesTheAddressAndBufferSizes) {
+// socket is where the user's files are (the script looks while the exchange runs). The lengths
+// are those of the whole client path, either side of the socket address and of the path buffer.
+class AdminExchangeLongHome : public AdminExchange, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(AdminExchangeLongHome, HomeWhoseClientPathPassesTheAddressAndBufferSizesWorks) {
     AdminDaemon daemon(socketPath, "answer", logPath);
     ASSERT_TRUE(daemon.listening());
     constexpr std::size_t kSuffix = sizeof "/.quillane/cliClient.sock" - 1;
-    for (const std::size_t clientPathLength : {107u, 108u, 511u, 512u}) {
-        SCOPED_TRACE(clientPathLength);
-        const std::string longHome = padded_directory(home.path(), clientPathLength - kSuffix);
-        ASSERT_EQ(longHome.size() + kSuffix, clientPathLength);
-        const std::string socketFile = longHome + "/.quillane/cliClient.sock";
-        TempHome::set_user_home(longHome);
-        script = "test -S '" + socketFile + "' && echo bound-in-the-home";
-        const Outcome o = exchange(0);
-        EXPECT_EQ(o.result, 0);
-        EXPECT_EQ(o.out, "bound-in-the-home\n");
-        EXPECT_FALSE(tessa::test::file_exists(socketFile)) << "client socket file left";
-    }
+    const std::size_t clientPathLength = GetParam();
+    const std::string longHome = padded_directory(home.path(), clientPathLength - kSuffix);
+    ASSERT_EQ(longHome.size() + kSuffix, clientPathLength);
+    const std::string socketFile = longHome + "/.quillane/cliClient.sock";
+    TempHome::set_user_home(longHome);
+    script = "test -S '" + socketFile + "' && echo bound-in-the-home";
+    const Outcome o = exchange(0);
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.out, "bound-in-the-home\n");
+    EXPECT_FALSE(tessa::test::file_exists(socketFile)) << "client socket file left";
 }
 
+INSTANTIATE_TEST_SUITE_P(ClientPathLengths, AdminExchangeLongHome, ::testing::Values(107u, 108u, 511u, 512u),
+                         [](const ::testing::TestParamInfo<std::size_t> &length) {
+                             return "Of" + std::to_string(length.param) + "Characters";
+                         });
+
 // A link at ~/.quillane is not followed: the exchange fails as a failed bind, and nothing is
-// removed or created where the link points.
-TEST_F(AdminExchange, LinkAtTheClientDirectoryIsNotFollowed) {
+// removed or created where the link points. The row says whether a file named like the client
+// socket is there.
+class AdminExchangeLinkedClientDirectory : public AdminExchange, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AdminExchangeLinkedClientDirectory, LinkIsNotFollowed) {
+    const bool staleFileThere = GetParam();
     AdminDaemon daemon(socketPath, "answer", logPath);
     ASSERT_TRUE(daemon.listening());
     const std::string elsewhere = home.file("elsewhere");
@@ -282,22 +297,23 @@ TEST_F(AdminExchange, LinkAtTheClientDirectoryIsNotFollowed) {
     ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
     ASSERT_EQ(rename(quillane.c_str(), home.file("quillane.real").c_str()), 0);
     ASSERT_EQ(symlink(elsewhere.c_str(), quillane.c_str()), 0);
-    for (const bool staleFileThere : {true, false}) {
-        SCOPED_TRACE(staleFileThere ? "a file named like the socket there" : "nothing there");
-        const std::string target = elsewhere + "/cliClient.sock";
-        if (staleFileThere) tessa::test::write_file(target, "precious");
-        const Outcome o = exchange(0);
-        EXPECT_EQ(o.result, -1);
-        EXPECT_EQ(o.out, kNoBind);
-        EXPECT_EQ(tessa::test::file_exists(target), staleFileThere) << "removed or created through the link";
-        if (staleFileThere) {
-            EXPECT_EQ(tessa::test::read_file(target), "precious");
-        }
-        EXPECT_FALSE(tessa::test::file_exists(envPath));
-        unlink(target.c_str());
+    const std::string target = elsewhere + "/cliClient.sock";
+    if (staleFileThere) tessa::test::write_file(target, "precious");
+    const Outcome o = exchange(0);
+    EXPECT_EQ(o.result, -1);
+    EXPECT_EQ(o.out, kNoBind);
+    EXPECT_EQ(tessa::test::file_exists(target), staleFileThere) << "removed or created through the link";
+    if (staleFileThere) {
+        EXPECT_EQ(tessa::test::read_file(target), "precious");
     }
+    EXPECT_FALSE(tessa::test::file_exists(envPath));
     EXPECT_EQ(daemon.stop_and_read_log(), "") << "connected although the bind was refused";
 }
+
+INSTANTIATE_TEST_SUITE_P(TargetDirectories, AdminExchangeLinkedClientDirectory, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &staleFile) {
+                             return staleFile.param ? "AFileNamedLikeTheSocketThere" : "NothingThere";
+                         });
 
 // A daemon whose backlog is full for a while: the connect waits for room (within the deadline)
 // and the conversation goes on. The daemon is stopped, its backlog filled by connections that
