@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/norteladmin.h"
 #include "tests/cli/admin_daemon.h"
 #include "tests/support/child_process.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -121,56 +123,62 @@ protected:
     }
 };
 
-TEST_F(TunnelUp, VariablesFromTheReplyAndTheResolver) {
-    struct Row {
-        const char *name;
-        const char *resolver;
-        std::string domain;
-        const char *dnsOption;
-        const char *domainNames;
-        std::size_t length = 0;  // 0: the domain and its NUL end the message
-    };
-    const Row rows[] = {
-        {"search names, empty domain", "nameserver 192.168.1.1\nsearch alpha beta\n", "",
-         "dhcp-option DNS 10.8.0.1 192.168.1.1", "alpha beta "},
-        {"search names and a domain", "nameserver 192.168.1.1\nsearch alpha beta\n", "gamma",
-         "dhcp-option DNS 10.8.0.1 192.168.1.1", "alpha beta gamma"},
-        {"no search names, empty domain", "nameserver 192.168.1.1\n", "", "dhcp-option DNS 10.8.0.1 192.168.1.1",
-         ""},
-        {"three servers, the primary among them",
-         "nameserver 10.8.0.1\nnameserver 192.168.1.1\nnameserver 192.168.1.2\nsearch alpha\n", "gamma",
-         "dhcp-option DNS 10.8.0.1 10.8.0.1 192.168.1.1 192.168.1.2", "alpha gamma"},
-        {"exactly the fields, no domain byte", "nameserver 192.168.1.1\nsearch alpha\n", "",
-         "dhcp-option DNS 10.8.0.1 192.168.1.1", "alpha ", 20},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        unlink(marker.c_str());
-        unlink(logPath.c_str());
-        AdminDaemon daemon(socketPath, "answer", logPath);
-        ASSERT_TRUE(daemon.listening());
+// A vendor-data reply handled with a resolver state: the six variables, the script and the
+// nested ADMIN_REPLACE_SAINFO.
+struct ResolverRow {
+    const char *name;
+    const char *resolver;
+    std::string domain;
+    const char *dnsOption;
+    const char *domainNames;
+    std::size_t length = 0;  // 0: the domain and its NUL end the message
+};
 
-        const std::size_t length = row.length != 0 ? row.length : vendor_length(row.domain);
-        const auto child = handle(reply(0x0308, length, row.domain), length, 0, row.resolver);
-        if (child.exitCode == kNoNamespace) GTEST_SKIP() << "no private mount namespace here";
-        ASSERT_TRUE(child.exited);
-        EXPECT_EQ(child.out, "") << "verbose 0 prints nothing on success";
-        const std::string expected = std::string("VPNGATEWAY=203.0.113.1\n") +
-                                     "INTERNAL_IP4_ADDRESS=10.8.0.5\n"
-                                     "route_netmask_1=255.255.255.0\n"
-                                     "foreign_option_1=" + row.dnsOption + "\n"
-                                     "reason=connect\n"
-                                     "domain_names=" + row.domainNames + "\n"
-                                     "record 0500080a 00ffffff 0100080a in-reply\n";
-        EXPECT_EQ(child.err, expected);
-        EXPECT_TRUE(tessa::test::file_exists(marker)) << "script not run";
-        const std::string log = daemon.stop_and_read_log();
-        EXPECT_NE(log.find("decoded: first 192.0.2.10, range 0.0.0.0-255.255.255.255, second 10.8.0.5, "
-                           "third 192.0.2.10"),
-                  std::string::npos)
-            << log;
-    }
+void PrintTo(const ResolverRow &row, std::ostream *os) { *os << row.name; }
+
+const ResolverRow kResolverRows[] = {
+    {"search names, empty domain", "nameserver 192.168.1.1\nsearch alpha beta\n", "",
+     "dhcp-option DNS 10.8.0.1 192.168.1.1", "alpha beta "},
+    {"search names and a domain", "nameserver 192.168.1.1\nsearch alpha beta\n", "gamma",
+     "dhcp-option DNS 10.8.0.1 192.168.1.1", "alpha beta gamma"},
+    {"no search names, empty domain", "nameserver 192.168.1.1\n", "", "dhcp-option DNS 10.8.0.1 192.168.1.1", ""},
+    {"three servers, the primary among them",
+     "nameserver 10.8.0.1\nnameserver 192.168.1.1\nnameserver 192.168.1.2\nsearch alpha\n", "gamma",
+     "dhcp-option DNS 10.8.0.1 10.8.0.1 192.168.1.1 192.168.1.2", "alpha gamma"},
+    {"exactly the fields, no domain byte", "nameserver 192.168.1.1\nsearch alpha\n", "",
+     "dhcp-option DNS 10.8.0.1 192.168.1.1", "alpha ", 20},
+};
+
+class TunnelUpResolver : public TunnelUp, public ::testing::WithParamInterface<ResolverRow> {};
+
+TEST_P(TunnelUpResolver, VariablesFromTheReplyAndTheResolver) {
+    const ResolverRow &row = GetParam();
+    AdminDaemon daemon(socketPath, "answer", logPath);
+    ASSERT_TRUE(daemon.listening());
+
+    const std::size_t length = row.length != 0 ? row.length : vendor_length(row.domain);
+    const auto child = handle(reply(0x0308, length, row.domain), length, 0, row.resolver);
+    if (child.exitCode == kNoNamespace) GTEST_SKIP() << "no private mount namespace here";
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.out, "") << "verbose 0 prints nothing on success";
+    const std::string expected = std::string("VPNGATEWAY=203.0.113.1\n") +
+                                 "INTERNAL_IP4_ADDRESS=10.8.0.5\n"
+                                 "route_netmask_1=255.255.255.0\n"
+                                 "foreign_option_1=" + row.dnsOption + "\n"
+                                 "reason=connect\n"
+                                 "domain_names=" + row.domainNames + "\n"
+                                 "record 0500080a 00ffffff 0100080a in-reply\n";
+    EXPECT_EQ(child.err, expected);
+    EXPECT_TRUE(tessa::test::file_exists(marker)) << "script not run";
+    const std::string log = daemon.stop_and_read_log();
+    EXPECT_NE(log.find("decoded: first 192.0.2.10, range 0.0.0.0-255.255.255.255, second 10.8.0.5, "
+                       "third 192.0.2.10"),
+              std::string::npos)
+        << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(ResolverStates, TunnelUpResolver, ::testing::ValuesIn(kResolverRows),
+                         tessa::test::RowName());
 
 TEST_F(TunnelUp, VerbosePrintsTheThreeAddresses) {
     AdminDaemon daemon(socketPath, "answer", logPath);
@@ -187,33 +195,41 @@ TEST_F(TunnelUp, VerbosePrintsTheThreeAddresses) {
               "Received response from admin port\n");
 }
 
-TEST_F(TunnelUp, RepliesThatChangeNothing) {
-    struct Row {
-        const char *name;
-        uint16_t command;
-        std::size_t length;
-        const char *out;
-    };
-    const Row rows[] = {
-        {"answer to ADMIN_REPLACE_SAINFO", 0x0306, 8, ""},
-        {"unknown command", 0x0307, 28, "Unknown admin port command received by plugin 775"},
-        {"vendor data without its fields", 0x0308, 16, "Error in receiving the message from Gateway "},
-        {"vendor data three bytes short of its fields", 0x0308, 17, "Error in receiving the message from Gateway "},
-        {"vendor data two bytes short of its fields", 0x0308, 18, "Error in receiving the message from Gateway "},
-        {"vendor data one byte short of its fields", 0x0308, 19, "Error in receiving the message from Gateway "},
-    };
+// A reply that is no vendor data with its fields: nothing set, no script, no message sent.
+struct UnchangingReply {
+    const char *name;
+    uint16_t command;
+    std::size_t length;
+    const char *out;
+};
+
+void PrintTo(const UnchangingReply &row, std::ostream *os) { *os << row.name; }
+
+const UnchangingReply kUnchangingReplies[] = {
+    {"answer to ADMIN_REPLACE_SAINFO", 0x0306, 8, ""},
+    {"unknown command", 0x0307, 28, "Unknown admin port command received by plugin 775"},
+    {"vendor data without its fields", 0x0308, 16, "Error in receiving the message from Gateway "},
+    {"vendor data three bytes short of its fields", 0x0308, 17, "Error in receiving the message from Gateway "},
+    {"vendor data two bytes short of its fields", 0x0308, 18, "Error in receiving the message from Gateway "},
+    {"vendor data one byte short of its fields", 0x0308, 19, "Error in receiving the message from Gateway "},
+};
+
+class TunnelUpUnchangingReply : public TunnelUp, public ::testing::WithParamInterface<UnchangingReply> {};
+
+TEST_P(TunnelUpUnchangingReply, ChangesNothing) {
+    const UnchangingReply &row = GetParam();
     AdminDaemon daemon(socketPath, "answer", logPath);
     ASSERT_TRUE(daemon.listening());
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        const auto child = handle(reply(row.command, row.length), row.length, 1, "nameserver 192.168.1.1\n");
-        if (child.exitCode == kNoNamespace) GTEST_SKIP() << "no private mount namespace here";
-        EXPECT_EQ(child.out, row.out);
-        EXPECT_EQ(child.err, "record 00000000 00000000 00000000 elsewhere\n") << "variables or record set";
-        EXPECT_FALSE(tessa::test::file_exists(marker)) << "script run";
-    }
+    const auto child = handle(reply(row.command, row.length), row.length, 1, "nameserver 192.168.1.1\n");
+    if (child.exitCode == kNoNamespace) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(child.out, row.out);
+    EXPECT_EQ(child.err, "record 00000000 00000000 00000000 elsewhere\n") << "variables or record set";
+    EXPECT_FALSE(tessa::test::file_exists(marker)) << "script run";
     EXPECT_EQ(daemon.stop_and_read_log(), "") << "a message was sent";
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, TunnelUpUnchangingReply, ::testing::ValuesIn(kUnchangingReplies),
+                         tessa::test::RowName());
 
 TEST(TunnelUpText, DnsOptionAndDomainListFromAResolverState) {
     static char alpha[] = "alpha", beta[] = "beta", empty[] = "";

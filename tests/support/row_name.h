@@ -10,13 +10,14 @@
 
 namespace tessa::test {
 
-// Letters and digits kept, anything else ends a word; each word starts upper-case.
+// Letters, digits and underscores kept (ADMIN_REPLACE_SAINFO stays whole), anything else ends a
+// word; each word starts upper-case.
 inline std::string row_name(std::string_view text) {
     std::string name;
     bool wordStart = true;
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (!std::isalnum(u)) {
+        if (!std::isalnum(u) && c != '_') {
             wordStart = true;
             continue;
         }
