@@ -4,11 +4,13 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/row_name.h"
 #include "tests/support/temp_home.h"
 
 namespace tessa::e2e {
@@ -88,38 +90,46 @@ TEST_F(Connection, ScriptSeesTheAssignedSettingsAndTheDaemonGetsTheNewPolicy) {
     EXPECT_EQ(r.out.find("s3cret"), std::string::npos) << r.out;
 }
 
-TEST_F(Connection, FailedExchangeRunsNoScriptAndTheHostGoesOn) {
-    const struct {
-        const char *mode;  // nullptr: no daemon at all
-        const char *message;
-    } rows[] = {
-        {nullptr, "Failed to connect to Racoon Daemon !"},
-        {"error", "Admin port has returned error..."},
-        {"close", "Connection closed. May be server closed this connection! "},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.mode ? row.mode : "no daemon");
-        ::unlink(envFile.c_str());
-        std::string socket = dir.file("nobody.sock");
-        std::unique_ptr<RacoonDaemon> daemon;
-        if (row.mode != nullptr) {
-            daemon = std::make_unique<RacoonDaemon>(dir, std::vector<std::string>{"--mode", row.mode});
-            ASSERT_TRUE(daemon->ready());
-            socket = daemon->socket();
-        }
-        const test::ChildResult r = connect(socket);
-        ASSERT_TRUE(r.exited) << r.out << r.err;
-        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_NE(r.out.find(row.message), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("[event] nortel_event_handler(4): 0"), std::string::npos) << r.out;
-        EXPECT_FALSE(test::file_exists(envFile));
-        if (daemon) {
-            EXPECT_EQ(daemon->log().find("ADMIN_REPLACE_SAINFO"), std::string::npos) << daemon->log();
-        }
-        // The profile update still follows the event.
-        EXPECT_EQ(element_text(test::read_file(home.profile("office")), "username"), "alice");
+// An exchange that fails: the host goes on without the script, and the profile update follows.
+struct FailedExchange {
+    const char *name;
+    const char *mode;  // nullptr: no daemon at all
+    const char *message;
+};
+
+void PrintTo(const FailedExchange &row, std::ostream *os) { *os << row.name; }
+
+const FailedExchange kFailedExchanges[] = {
+    {"no daemon", nullptr, "Failed to connect to Racoon Daemon !"},
+    {"error reply", "error", "Admin port has returned error..."},
+    {"closed at once", "close", "Connection closed. May be server closed this connection! "},
+};
+
+class FailedConnection : public Connection, public ::testing::WithParamInterface<FailedExchange> {};
+
+TEST_P(FailedConnection, RunsNoScriptAndTheHostGoesOn) {
+    const FailedExchange &row = GetParam();
+    std::string socket = dir.file("nobody.sock");
+    std::unique_ptr<RacoonDaemon> daemon;
+    if (row.mode != nullptr) {
+        daemon = std::make_unique<RacoonDaemon>(dir, std::vector<std::string>{"--mode", row.mode});
+        ASSERT_TRUE(daemon->ready());
+        socket = daemon->socket();
     }
+    const test::ChildResult r = connect(socket);
+    ASSERT_TRUE(r.exited) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(row.message), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[event] nortel_event_handler(4): 0"), std::string::npos) << r.out;
+    EXPECT_FALSE(test::file_exists(envFile));
+    if (daemon) {
+        EXPECT_EQ(daemon->log().find("ADMIN_REPLACE_SAINFO"), std::string::npos) << daemon->log();
+    }
+    // The profile update still follows the event.
+    EXPECT_EQ(element_text(test::read_file(home.profile("office")), "username"), "alice");
 }
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, FailedConnection, ::testing::ValuesIn(kFailedExchanges), test::RowName());
 
 }  // namespace
 }  // namespace tessa::e2e
