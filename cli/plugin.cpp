@@ -9,7 +9,7 @@
 #include "cli/tessaline.h"
 
 extern "C" {
-char last_succ_user[128] = {};
+char last_succ_user[TESSA_CREDENTIAL_FIELD_SIZE] = {};
 }
 
 namespace {

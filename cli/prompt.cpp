@@ -21,8 +21,7 @@
 namespace tessa::cli {
 namespace {
 
-constexpr int kAuthCertificate = 1;
-constexpr std::size_t kFieldSize = 128;
+using profile::kCliFieldSize;
 constexpr std::size_t kLineSize = 256;
 constexpr std::size_t kPathSize = 512;
 
@@ -117,7 +116,7 @@ int getPassword(char *buf, std::size_t size) noexcept {
     }
     std::fflush(stdout);
 
-    char word[kFieldSize];
+    char word[kCliFieldSize];
     WipeOnExit wipeWord(word);
     if (StdinReader().word(word, sizeof word) == ScanResult::kEndOfInput) {
         std::puts("Error input password.");
@@ -135,12 +134,12 @@ namespace {
 // The six working fields of one credential request, wiped when it ends: three of them held
 // passwords in clear.
 struct Credentials {
-    char groupName[kFieldSize] = {};
-    char groupPassword[kFieldSize] = {};  // codec text once gathered
-    char clearGroupPassword[kFieldSize] = {};
-    char userName[kFieldSize] = {};
-    char userPassword[kFieldSize] = {};
-    char typedName[kFieldSize] = {};
+    char groupName[kCliFieldSize] = {};
+    char groupPassword[kCliFieldSize] = {};  // codec text once gathered
+    char clearGroupPassword[kCliFieldSize] = {};
+    char userName[kCliFieldSize] = {};
+    char userPassword[kCliFieldSize] = {};
+    char typedName[kCliFieldSize] = {};
 
     ~Credentials() { OPENSSL_cleanse(this, sizeof *this); }
 };
@@ -157,7 +156,7 @@ void prompt(const char *text) noexcept {
 
 void gather_from_profile(const CliPluginRecord &record, Credentials &c) noexcept {
     const char *location = nortel_get_profile_location(record.profileName);
-    const profile::Fields fields{c.groupName, c.groupPassword, c.userName, kFieldSize};
+    const profile::Fields fields{c.groupName, c.groupPassword, c.userName, kCliFieldSize};
     if (profile::read(location, fields) != 0) {
         std::puts("Error: Unsuccessfully Parsed the vendor profile data ");
         end_process();
@@ -174,7 +173,7 @@ void gather_from_profile(const CliPluginRecord &record, Credentials &c) noexcept
 
 // A line that begins with prefix gives the rest of it; any other line gives an empty value.
 // false at end of input.
-bool read_prefixed_line(StdinReader &in, std::string_view prefix, char (&value)[kFieldSize]) noexcept {
+bool read_prefixed_line(StdinReader &in, std::string_view prefix, char (&value)[kCliFieldSize]) noexcept {
     char line[kLineSize];
     WipeOnExit wipeLine(line);
     if (!in.line(line, sizeof line)) return false;
@@ -183,7 +182,7 @@ bool read_prefixed_line(StdinReader &in, std::string_view prefix, char (&value)[
     return true;
 }
 
-ScanResult read_keyword_word(StdinReader &in, std::string_view keyword, char (&value)[kFieldSize]) noexcept {
+ScanResult read_keyword_word(StdinReader &in, std::string_view keyword, char (&value)[kCliFieldSize]) noexcept {
     ScanResult r = in.match(keyword);
     if (r == ScanResult::kValue) r = in.word(value, sizeof value);
     if (r == ScanResult::kValue) in.skip_space();  // the format's trailing "\n"
@@ -222,7 +221,7 @@ void gather_from_script(Credentials &c) noexcept {
 extern "C" TESSA_EXPORT int nortel_get_privdata(char *buf, CliPluginRecord *record) {
     using namespace tessa::cli;
     Credentials c;
-    if (record->authMethod != kAuthCertificate) {
+    if (record->authMethod != TESSA_AUTH_CERTIFICATE) {
         if (record->useVendorProfile != 0) {
             gather_from_profile(*record, c);
         } else {
@@ -241,10 +240,10 @@ extern "C" TESSA_EXPORT int nortel_create_vendor_profile(const char *path) {
     // A cut path would name another file: refuse it before asking anything.
     if (path == nullptr || !tessa::copy_field(pathField, path)) return -1;
 
-    char groupName[kFieldSize] = {};
-    char groupPassword[kFieldSize] = {};
+    char groupName[kCliFieldSize] = {};
+    char groupPassword[kCliFieldSize] = {};
     tessa::WipeOnExit wipePassword(groupPassword);
-    char gateway[kFieldSize] = {};
+    char gateway[kCliFieldSize] = {};
 
     StdinReader in;
     prompt("Group Name\t\t: ");

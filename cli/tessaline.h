@@ -15,6 +15,9 @@
 extern "C" {
 #endif
 
+/* CliPluginRecord.authMethod: how phase 1 authenticates. */
+enum { TESSA_AUTH_CERTIFICATE = 1, TESSA_AUTH_PRE_SHARED_KEY = 2 };
+
 /* Shared with the host; the offsets of the i386 layout (80 bytes) are part of the interface.
  * The record that nortel_cli_plugin_init hands out and its four texts are heap blocks of the
  * plug-in that are never released; the host passes the record back to every later call. */
@@ -135,7 +138,7 @@ TESSA_EXPORT int write_PH2_proposal(FILE *out, int pfsGroup);
 
 /* The user name of the last nortel_get_privdata (zero-filled, then at most 127 characters), read
  * by nortel_update_profile. */
-TESSA_EXPORT extern char last_succ_user[128];
+TESSA_EXPORT extern char last_succ_user[TESSA_CREDENTIAL_FIELD_SIZE];
 
 #ifdef __cplusplus
 }

@@ -7,9 +7,10 @@
 
 namespace tessa::codec {
 
-inline constexpr int kMaxPlainLength = 255;        // the length field has two hex digits
-inline constexpr std::size_t kTextFieldSize = 128;  // every caller keeps the text in such a field
-inline constexpr int kMaxFieldPassword = 55;       // longest plain text whose text fits that field
+inline constexpr int kMaxPlainLength = 255;  // the length field has two hex digits
+// Every caller keeps the text in such a field.
+inline constexpr std::size_t kTextFieldSize = TESSA_CREDENTIAL_FIELD_SIZE;
+inline constexpr int kMaxFieldPassword = 55;  // longest plain text whose text fits that field
 
 // The build's two phrases (TESSA_KEY_PHRASE, TESSA_IV_PHRASE): static texts, never null, which
 // must be those of the IKE daemon and of every stored profile.

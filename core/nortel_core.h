@@ -15,6 +15,11 @@
 
 #include "core/export.h"
 
+/* The size of a credential field, its NUL included (at most 127 characters): the command-line
+ * plug-in keeps every credential and profile text in one, the graphical plug-in its user name
+ * and password, and every caller that encodes the group password its codec text. */
+#define TESSA_CREDENTIAL_FIELD_SIZE 128
+
 #ifdef __cplusplus
 extern "C" {
 #endif

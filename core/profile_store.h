@@ -9,7 +9,7 @@
 namespace tessa::profile {
 
 // The size of each profile field in the command-line and the graphical plug-in.
-inline constexpr std::size_t kCliFieldSize = 128;
+inline constexpr std::size_t kCliFieldSize = TESSA_CREDENTIAL_FIELD_SIZE;
 inline constexpr std::size_t kGuiFieldSize = 256;
 
 // The caller's three fields; a null one is skipped.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/fixed_field.h"
+#include "core/nortel_core.h"
 #include "core/privdata.h"
 #include "core/secure_wipe.h"
 #include "gui/host_interface.h"
@@ -22,8 +23,8 @@ extern "C" int nortel_connect(char *buf) noexcept {
     // Always on, whatever the build type: a null buffer is the host's error.
     if (G_UNLIKELY(buf == nullptr)) g_assertion_message_expr(nullptr, __FILE__, __LINE__, __func__, "buf != 0");
 
-    char userName[128] = {};
-    char userPasswd[128] = {};
+    char userName[TESSA_CREDENTIAL_FIELD_SIZE] = {};
+    char userPasswd[TESSA_CREDENTIAL_FIELD_SIZE] = {};
     tessa::WipeOnExit wipeName(userName);
     tessa::WipeOnExit wipePasswd(userPasswd);
     if (!is_certificate_request(buf)) {
