@@ -1,15 +1,15 @@
 // ~/.quillane/racoon.conf for the IKE daemon: the gateway, the fixed proposals and two sainfo
 // blocks binding the local address to any address.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "cli/tessaline.h"
+#include "core/conf_file.h"
 #include "core/conf_text.h"
 #include "core/handles.h"
 #include "core/ipv4_text.h"
@@ -103,13 +103,7 @@ bool home_fits(std::string_view home, const CliPluginRecord &rec) noexcept {
 // Neither ~/.quillane nor the file is followed if it is a link: the host may run with more
 // rights than the user, who could otherwise point it at any directory.
 tessa::FilePtr open_conf() noexcept {
-    const tessa::UniqueFd dir = tessa::open_home_dir(".quillane");
-    if (!dir.valid()) return nullptr;
-    tessa::UniqueFd fd(::openat(dir.get(), "racoon.conf", O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valid()) return nullptr;
-    tessa::FilePtr file(::fdopen(fd.get(), "w+"));
-    if (file) fd.release();
-    return file;
+    return tessa::conf_file::create(tessa::open_home_dir(".quillane"), "racoon.conf");
 }
 
 }  // namespace
@@ -132,7 +126,5 @@ extern "C" TESSA_EXPORT int nortel_write_racoon_conf_for_reparse(const HostPropo
         return -1;
     }
     write_conf(file.get(), home, proposal, *record);
-    const bool written = std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    return written && closed ? 0 : -1;
+    return tessa::conf_file::close(std::move(file)) ? 0 : -1;
 }

@@ -1,12 +1,13 @@
 // The racoon.conf the host GUI asks for, written from the texts of its request.
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "core/conf_file.h"
 #include "core/conf_text.h"
 #include "core/fixed_field.h"
 #include "core/handles.h"
@@ -120,13 +121,7 @@ tessa::FilePtr open_output(const std::string &path) {
     const std::size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const tessa::UniqueFd dir = tessa::open_directory(directory);
-    if (!dir.valid()) return nullptr;
-    tessa::UniqueFd fd(::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valid()) return nullptr;
-    tessa::FilePtr file(::fdopen(fd.get(), "w+"));
-    if (file) fd.release();
-    return file;
+    return tessa::conf_file::create(tessa::open_directory(directory), name.c_str());
 }
 
 }  // namespace
@@ -147,7 +142,5 @@ extern "C" int nortel_write_racoon_conf(const void *request) noexcept {
         return -1;
     }
     write_file(out.get(), texts, kind);
-    const bool writeFailed = std::ferror(out.get()) != 0;
-    const bool closeFailed = std::fclose(out.release()) != 0;
-    return writeFailed || closeFailed ? -1 : 0;
+    return tessa::conf_file::close(std::move(out)) ? 0 : -1;
 }
