@@ -103,9 +103,13 @@ TEST(TessaProfileRefusal, PasswordIsNeverTakenFromTheCommandLine) {
         {"create", "p", "--group", "g", "--password", secret},
         {"create", "p", "--group", "g", "-p", secret},
         {"create", "p", "--group", "g", "--password-stdin=" + secret},
+        // before the command word too, and whatever the option is called
+        {"--password=" + secret, "create", "p", "--group", "g"},
+        {"--secret=" + secret, "create", "p", "--group", "g"},
     };
-    for (const auto &args : attempts) {
-        SCOPED_TRACE(args[4]);
+    for (std::size_t row = 0; row < attempts.size(); ++row) {
+        const auto &args = attempts[row];
+        SCOPED_TRACE("attempt " + std::to_string(row));
         const ToolResult r = run_tool(args, "pw\n");
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ((r.out + r.err).find(secret), std::string::npos) << r.err;

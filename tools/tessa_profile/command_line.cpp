@@ -50,6 +50,16 @@ bool names_a_password_option(std::string_view option) {
     return option == "-p" || (option.substr(0, 10) == "--password" && option != "--password-stdin");
 }
 
+constexpr char kPasswordRefusal[] =
+    "the group password is never taken from the command line; type it at the prompt or use --password-stdin";
+
+// An option before the command word is named without its value, which may be a password.
+std::string leading_option_error(std::string_view arg) {
+    const std::string_view name = arg.substr(0, arg.find('='));
+    if (names_a_password_option(name)) return kPasswordRefusal;
+    return "unknown option " + std::string(name);
+}
+
 class Parser {
 public:
     Parser(int argc, const char *const *argv, CommandList commands) : argc_(argc), argv_(argv), commands_(commands) {}
@@ -60,7 +70,7 @@ public:
         if (is_help(first)) return help();
         const Command *command = find_command(commands_, first);
         if (command == nullptr) {
-            if (!first.empty() && first[0] == '-') return fail("unknown option " + std::string(first));
+            if (!first.empty() && first[0] == '-') return fail(leading_option_error(first));
             return fail("unknown command " + std::string(first));
         }
         result_.invocation.command = command;
@@ -108,8 +118,7 @@ private:
         std::optional<std::string_view> inlineValue;
         if (eq != std::string_view::npos) inlineValue = arg.substr(eq + 1);
         if (names_a_password_option(name)) {
-            fail("the group password is never taken from the command line; type it at the prompt or use "
-                 "--password-stdin");
+            fail(kPasswordRefusal);
             return false;
         }
         const OptionSpec *option = find_option(name);
