@@ -68,16 +68,18 @@ void write_remote_block(std::FILE *out, const CliPluginRecord &rec, const Choice
     std::fputs("}\n", out);
 }
 
+void write_sainfo_body(std::FILE *out, int pfsGroup) noexcept {
+    std::fputs("{\n", out);
+    write_PH2_proposal(out, pfsGroup);
+    std::fputs("}\n", out);
+}
+
 void write_sainfo_blocks(std::FILE *out, const CliPluginRecord &rec, const Choices &choices) noexcept {
     const tessa::DottedQuad source(rec.sourceAddr);
     std::fprintf(out, "sainfo address %s/%d[0] any address 0.0.0.0-255.255.255.255[0] any\n", source.text, 32);
-    std::fputs("{\n", out);
-    write_PH2_proposal(out, choices.pfsGroup);
-    std::fputs("}\n", out);
+    write_sainfo_body(out, choices.pfsGroup);
     std::fprintf(out, "sainfo address 0.0.0.0-255.255.255.255[0] any address %s/%d[0] any\n", source.text, 32);
-    std::fputs("{\n", out);
-    write_PH2_proposal(out, choices.pfsGroup);
-    std::fputs("}\n", out);
+    write_sainfo_body(out, choices.pfsGroup);
 }
 
 void write_conf(std::FILE *out, std::string_view home, const HostProposalRecord *proposal,
