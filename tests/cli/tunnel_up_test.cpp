@@ -16,7 +16,7 @@
 #include "cli/admin_client.h"
 #include "cli/tunnel_up.h"
 #include "core/norteladmin.h"
-#include "tests/cli/admin_daemon.h"
+#include "tests/support/admin_daemon.h"
 #include "tests/support/child_process.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_home.h"

@@ -18,7 +18,7 @@
 
 #include "cli/admin_client.h"
 #include "core/norteladmin.h"
-#include "tests/cli/admin_daemon.h"
+#include "tests/support/admin_daemon.h"
 #include "tests/reliability/mounts.h"
 #include "tests/support/temp_home.h"
 

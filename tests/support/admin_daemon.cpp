@@ -1,4 +1,4 @@
-#include "tests/cli/admin_daemon.h"
+#include "tests/support/admin_daemon.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
