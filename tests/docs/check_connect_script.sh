@@ -11,24 +11,7 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 passed=0
 
-# The block after the marker in the document.
-example() {
-    awk -v name="$1" '
-        $0 == "<!-- checked: " name " -->" { armed = 1; next }
-        armed && /^```/ { if (inside) exit; inside = 1; next }
-        inside { print }' "$doc"
-}
-
-compare() { # name expected actual
-    if [ -s "$2" ] && cmp -s "$2" "$3"; then
-        echo "ok: $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $1 differs from the documentation:"
-        diff -u "$2" "$3" || true
-        failures=$((failures + 1))
-    fi
-}
+. "$src/tests/docs/checked_blocks.sh"
 
 # stub DIR NAME STATUS: a stand-in that answers "status" with that exit status, anything else with 0.
 stub() {
@@ -49,20 +32,20 @@ dry_run() { # extra PATH, then the environment's extra settings
         TESSA_IFACE=eth0 "$@" sh "$script" --dry-run
 }
 
-example connect-script-help >"$work/expected"
+example "$doc" connect-script-help >"$work/expected"
 sh "$script" --help >"$work/actual"
 compare "connect script --help" "$work/expected" "$work/actual"
 
-example connect-script-dry-run-resolvectl >"$work/expected"
+example "$doc" connect-script-dry-run-resolvectl >"$work/expected"
 dry_run "$work/resolved" >"$work/actual"
 compare "dry run with systemd-resolved" "$work/expected" "$work/actual"
 
-example connect-script-dry-run-resolvconf >"$work/expected"
+example "$doc" connect-script-dry-run-resolvconf >"$work/expected"
 dry_run "$work/resolvconf" >"$work/actual"
 compare "dry run with resolvconf" "$work/expected" "$work/actual"
 
 # A file named in TESSA_RESOLV_CONF is written whatever manager the system has.
-example connect-script-dry-run >"$work/expected"
+example "$doc" connect-script-dry-run >"$work/expected"
 dry_run "$work/resolved" TESSA_RESOLV_CONF=/etc/resolv.conf >"$work/actual"
 compare "dry run with TESSA_RESOLV_CONF and systemd-resolved" "$work/expected" "$work/actual"
 

@@ -10,24 +10,7 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 passed=0
 
-# The block after the marker in a document.
-example() {
-    awk -v name="$2" '
-        $0 == "<!-- checked: " name " -->" { armed = 1; next }
-        armed && /^```/ { if (inside) exit; inside = 1; next }
-        inside { print }' "$1"
-}
-
-compare() {
-    if cmp -s "$2" "$3"; then
-        echo "ok: $1"
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $1 differs from the documentation:"
-        diff -u "$2" "$3" || true
-        failures=$((failures + 1))
-    fi
-}
+. "$src/tests/docs/checked_blocks.sh"
 
 # A private home for the programs, through the password database.
 home="$work/home"

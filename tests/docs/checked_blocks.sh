@@ -1,0 +1,22 @@
+# Shared by the documentation checks (sourced): the checked blocks of a document and their
+# comparison with a real run. The caller sets failures and passed.
+
+# The fenced block after the "<!-- checked: NAME -->" marker in DOC.
+example() {  # DOC NAME
+    awk -v name="$2" '
+        $0 == "<!-- checked: " name " -->" { armed = 1; next }
+        armed && /^```/ { if (inside) exit; inside = 1; next }
+        inside { print }' "$1"
+}
+
+# An empty expected text means a missing or empty block, which never passes.
+compare() {  # WHAT EXPECTED ACTUAL
+    if [ -s "$2" ] && cmp -s "$2" "$3"; then
+        echo "ok: $1"
+        passed=$((passed + 1))
+    else
+        echo "FAIL: $1 differs from the documentation:"
+        diff -u "$2" "$3" || true
+        failures=$((failures + 1))
+    fi
+}
