@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/codec_settings.h"
+
 namespace tessa::test {
 namespace {
 
@@ -49,7 +51,7 @@ std::string plugin_encode(const std::string &plain) {
     char text[1024] = {};
     int length = 0;
     symbol<EncodeFn>("nortel_encode")(reinterpret_cast<const unsigned char *>(plain.data()),
-                                      static_cast<int>(plain.size()), text, &length, TESSA_TEST_KEY_PHRASE);
+                                      static_cast<int>(plain.size()), text, &length, codec_settings::kKeyPhrase);
     return std::string(text, static_cast<std::size_t>(length));
 }
 
@@ -58,7 +60,7 @@ std::string plugin_decode(const std::string &text) {
     unsigned char plain[256] = {};
     uint32_t length = sizeof plain;
     symbol<DecodeFn>("nortel_decode")(text.c_str(), static_cast<int>(text.size()), plain, &length,
-                                      TESSA_TEST_KEY_PHRASE);
+                                      codec_settings::kKeyPhrase);
     return std::string(reinterpret_cast<const char *>(plain), length);
 }
 
