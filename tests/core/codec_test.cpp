@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <openssl/des.h>
 
 #include <cstring>
 #include <string>
@@ -7,10 +6,12 @@
 
 #include "core/codec.h"
 #include "core/codec_settings.h"
+#include "tests/support/reference_codec.h"
 
 namespace {
 
 using tessa::codec::key_phrase;
+using tessa::test::reference_codec_text;
 
 struct Encoded {
     int result;
@@ -38,36 +39,6 @@ Decoded decode(const std::string &text, uint32_t size = 300, int textLen = -1) {
     nortel_decode(text.c_str(), textLen == -1 ? static_cast<int>(text.size()) : textLen,
                   reinterpret_cast<unsigned char *>(out.data()), &length, key_phrase());
     return {std::string(out.c_str()), length, out};
-}
-
-// CBC over single DES built here from the block primitive, so a wrong key, IV, mode or padding in
-// the codec cannot agree with it.
-std::string reference_text(const std::string &plain, const char *keyPhrase, const char *ivPhrase) {
-    DES_cblock key;
-    DES_string_to_key(keyPhrase, &key);
-    DES_set_odd_parity(&key);
-    DES_key_schedule schedule;
-    std::memset(&schedule, 0, sizeof schedule);
-    DES_set_key_checked(&key, &schedule);
-    DES_cblock chain;
-    DES_string_to_key(ivPhrase, &chain);
-
-    std::string padded = plain;
-    padded.append(8 - plain.size() % 8, ' ');
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text += digits[plain.size() >> 4];
-    text += digits[plain.size() & 15];
-    for (std::size_t block = 0; block < padded.size(); block += 8) {
-        DES_cblock in;
-        for (int i = 0; i < 8; ++i) in[i] = static_cast<unsigned char>(padded[block + i]) ^ chain[i];
-        DES_ecb_encrypt(&in, &chain, &schedule, DES_ENCRYPT);
-        for (int i = 0; i < 8; ++i) {
-            text += digits[chain[i] >> 4];
-            text += digits[chain[i] & 15];
-        }
-    }
-    return text;
 }
 
 TEST(Codec, PhrasesComeFromTheBuildSettings) {
@@ -107,7 +78,7 @@ TEST(Codec, MatchesDesComputedDirectly) {
                 {"secret", "ANOTHERPHRASE"},   {"pass with spaces  ", "k"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.plain) + " / " + row.keyPhrase);
-        const std::string expected = reference_text(row.plain, row.keyPhrase, tessa::codec::iv_phrase());
+        const std::string expected = reference_codec_text(row.plain, row.keyPhrase, tessa::codec::iv_phrase());
         EXPECT_EQ(encode(row.plain, row.keyPhrase).text, expected);
     }
     // The key phrase argument matters; the IV phrase is the codec's own.

@@ -12,6 +12,39 @@ passed=0
 
 . "$src/tests/docs/checked_blocks.sh"
 
+# The examples show the default codec phrases (from the documented cache listing) and grouppw
+# encoded under them. Checked with DES itself; a build with other phrases then compares its own
+# phrases (from the generated settings) and its own encoding of grouppw in their place.
+phrases=$build/tests/docs/codec-phrases
+example "$src/docs/codec-settings.md" phrase-cache > "$work/phrase-cache"
+default_key=$(sed -n 's/^TESSA_KEY_PHRASE:STRING=//p' "$work/phrase-cache")
+default_iv=$(sed -n 's/^TESSA_IV_PHRASE:STRING=//p' "$work/phrase-cache")
+shown_answer=$(example "$src/docs/codec-settings.md" phrase-known-answer |
+    sed -n 's|^ *<grouppasswd>\([0-9a-f]*\)</grouppasswd>$|\1|p')
+if [ -n "$shown_answer" ] && [ "$("$phrases" encode grouppw "$default_key" "$default_iv")" = "$shown_answer" ]; then
+    echo "ok: grouppw under the default phrases is $shown_answer"
+    passed=$((passed + 1))
+else
+    echo "FAIL: grouppw under the default phrases '$default_key' and '$default_iv' is" \
+        "$("$phrases" encode grouppw "$default_key" "$default_iv"), not '$shown_answer'"
+    failures=$((failures + 1))
+fi
+build_key=$("$phrases" key)
+build_iv=$("$phrases" iv)
+build_answer=$("$phrases" encode grouppw)
+if [ "$build_key" = "$default_key" ] && [ "$build_iv" = "$default_iv" ]; then
+    for_this_build() { cat; }
+else
+    echo "note: the build's codec phrases are not the defaults: the examples are checked with this" \
+        "build's phrases in place of the defaults, and its $build_answer in place of $shown_answer"
+    for_this_build() {
+        KEY=$build_key IV=$build_iv SHOWN=$shown_answer ANSWER=$build_answer awk '
+            /^TESSA_KEY_PHRASE:STRING=/ { print "TESSA_KEY_PHRASE:STRING=" ENVIRON["KEY"]; next }
+            /^TESSA_IV_PHRASE:STRING=/ { print "TESSA_IV_PHRASE:STRING=" ENVIRON["IV"]; next }
+            { gsub(ENVIRON["SHOWN"], ENVIRON["ANSWER"]); print }'
+    }
+fi
+
 # A private home for the programs, through the password database.
 home="$work/home"
 mkdir -p "$home/.quillane/vendorprofiles"
@@ -42,7 +75,7 @@ done
 if [ -z "${refusals_failed:-}" ]; then echo "ok: connect script refusals"; passed=$((passed + 1)); fi
 
 # The profile example: written by tessa-profile, user name stored afterwards.
-example "$src/docs/vendor-profile.md" profile-example > "$work/expected"
+example "$src/docs/vendor-profile.md" profile-example | for_this_build > "$work/expected"
 printf 'grouppw\n' | "$build/tools/tessa_profile/tessa-profile" create office --group office \
     --gateway 192.0.2.10 --password-stdin > /dev/null
 "$build/tools/tessa_profile/tessa-profile" set-user office alice > /dev/null
@@ -51,7 +84,7 @@ compare "vendor profile example" "$work/expected" "$home/.quillane/vendorprofile
 # The scripted input example gives the documented credentials.
 example "$src/docs/command-line.md" scripted-input > "$work/input"
 "$build/host/cli/quillane-cli" --auth 2 --gateway 192.0.2.10 --steps init,creds < "$work/input" > "$work/cli.out"
-for want in 'group name +office' 'group password +0772223eddba734de7' 'user name +alice' \
+for want in 'group name +office' "group password +$build_answer" 'user name +alice' \
             'user password +\*+ \(11 characters'; do
     if ! grep -Eq "$want" "$work/cli.out"; then
         echo "FAIL: scripted input example: no line matching '$want' in:"
@@ -76,7 +109,7 @@ printf 'grouppw\n' | "$tools/tessa-profile" create office --group office --gatew
 # A block of "$ command" lines, each followed by its output: every command runs in the home (shown
 # as /home/alice), with build/native standing for this build.
 session() {  # DOC NAME
-    example "$1" "$2" > "$work/session.expected"
+    example "$1" "$2" | for_this_build > "$work/session.expected"
     : > "$work/session.actual"
     grep '^\$ ' "$work/session.expected" | while IFS= read -r line; do
         printf '%s\n' "$line" >> "$work/session.actual"
@@ -92,7 +125,8 @@ session "$src/docs/codec-settings.md" phrase-known-answer
 
 # Written by a build whose phrases were OTHERKEYPHRA and OTHERIVPHRAS, group password grouppw.
 printf '%s\n' '<?xml version="1.0"?>' '<vendor vendorname="nortel">' '  <groupname>office</groupname>' \
-    '  <gatewayip>192.0.2.10</gatewayip>' '  <grouppasswd>0769c698faf6eb94ba</grouppasswd>' '</vendor>' \
+    '  <gatewayip>192.0.2.10</gatewayip>' \
+    "  <grouppasswd>$("$phrases" encode grouppw OTHERKEYPHRA OTHERIVPHRAS)</grouppasswd>" '</vendor>' \
     > "$home/.quillane/vendorprofiles/site"
 chmod 600 "$home/.quillane/vendorprofiles/site"
 session "$src/docs/codec-settings.md" other-phrases-check
