@@ -1,10 +1,9 @@
 #include "host/cli/block_printer.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <string_view>
 
+#include "core/ipv4_text.h"
 #include "core/privdata.h"
 
 namespace quillane {
@@ -28,12 +27,9 @@ bool print_privdata_block(const unsigned char *data, std::size_t length) {
         std::printf("credential block: %zu bytes that do not form a block\n", length);
         return false;
     }
-    in_addr gw{};
-    gw.s_addr = f.gatewayAddr;
-    char gateway[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &gw, gateway, sizeof gateway);
+    const tessa::DottedQuad gateway(f.gatewayAddr);
     std::printf("credential block:\n");
-    print_text("gateway", gateway);
+    print_text("gateway", gateway.text);
     print_text("group name", f.groupName);
     print_text("group password", f.groupPasswd, f.groupPasswd.empty() ? "" : "  (codec text)");
     print_text("user name", f.userName);

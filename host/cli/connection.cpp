@@ -1,10 +1,9 @@
 #include "host/cli/connection.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <string>
 
+#include "core/ipv4_text.h"
 #include "core/secure_wipe.h"
 #include "host/cli/block_printer.h"
 #include "host/cli/file_text.h"
@@ -17,13 +16,7 @@ constexpr std::size_t kBlockBufferSize = 1024;
 // Address, four zero length fields: the smallest block.
 constexpr int kEmptyBlockLength = 20;
 
-std::string dotted(uint32_t addr) {
-    in_addr a{};
-    a.s_addr = addr;
-    char text[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &a, text, sizeof text);
-    return text;
-}
+std::string dotted(uint32_t addr) { return tessa::DottedQuad(addr).text; }
 
 // The host's settings; the texts stay owned by options, which outlives the call to init.
 CliPluginRecord host_record(const HostOptions &o) {

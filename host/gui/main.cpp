@@ -11,6 +11,7 @@
 
 #include "core/byte_cursor.h"
 #include "core/fixed_field.h"
+#include "core/ipv4_text.h"
 #include "core/norteladmin.h"
 #include "host/gui/admin_link.h"
 #include "host/gui/dialog_answerer.h"
@@ -52,13 +53,7 @@ uint32_t address_or(const gchar *text, const char *fallback) {
     return a.s_addr;
 }
 
-std::string dotted(uint32_t addr) {
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr a{};
-    a.s_addr = addr;
-    inet_ntop(AF_INET, &a, text, sizeof text);
-    return text;
-}
+std::string dotted(uint32_t addr) { return tessa::DottedQuad(addr).text; }
 
 tessa::host::FrameEntries plugin_entries() {
     return tessa::host::frame_entries(pmPluginActive ? windows.profileTable : windows.mainTable);
