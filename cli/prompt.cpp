@@ -12,6 +12,7 @@
 
 #include <openssl/crypto.h>
 
+#include "cli/profile_cuts.h"
 #include "cli/tessaline.h"
 #include "core/fixed_field.h"
 #include "core/privdata.h"
@@ -156,11 +157,13 @@ void prompt(const char *text) noexcept {
 
 void gather_from_profile(const CliPluginRecord &record, Credentials &c) noexcept {
     const char *location = nortel_get_profile_location(record.profileName);
-    const profile::Fields fields{c.groupName, c.groupPassword, c.userName, kCliFieldSize};
+    profile::TextLengths lengths;
+    const profile::Fields fields{c.groupName, c.groupPassword, c.userName, kCliFieldSize, &lengths};
     if (profile::read(location, fields) != 0) {
         std::puts("Error: Unsuccessfully Parsed the vendor profile data ");
         end_process();
     }
+    if (record.verbose != 0) say_cut_texts(lengths);
     std::fputs("User Name\t\t: ", stdout);
     std::printf("[%s]", c.userName);
     std::fflush(stdout);

@@ -131,27 +131,36 @@ int rewrite_profile(const char *path, const char *groupName, const char *groupPa
 
 // ---- reading ----
 
-void copy_content(char *field, std::size_t size, const xmlChar *content) noexcept {
+// Copies the text, cut to the field, and notes its whole length.
+void copy_content(char *field, std::size_t size, std::size_t *length, const xmlChar *content) noexcept {
+    const char *text = reinterpret_cast<const char *>(content);
+    if (length != nullptr) *length = std::strlen(text);
     if (field == nullptr) return;
-    tessa::copy_field(field, size, reinterpret_cast<const char *>(content));
+    tessa::copy_field(field, size, text);
 }
 
 void take_known_elements(const xmlNode *root, const tessa::profile::Fields &fields) noexcept {
+    tessa::profile::TextLengths lengths;
     for (const xmlNode *node = root->children; node != nullptr; node = node->next) {
         if (node->type != XML_ELEMENT_NODE) continue;
         char *field = nullptr;
+        std::size_t *length = nullptr;
         if (has_name(node, "groupname")) {
             field = fields.groupName;
+            length = &lengths.groupName;
         } else if (has_name(node, "grouppasswd")) {
             field = fields.groupPassword;
+            length = &lengths.groupPassword;
         } else if (has_name(node, "username")) {
             field = fields.userName;
+            length = &lengths.userName;
         } else if (!has_name(node, "profile_name")) {
             continue;  // gatewayip and anything unknown
         }
         tessa::XmlCharPtr content(xmlNodeGetContent(node));
-        if (content) copy_content(field, fields.size, content.get());
+        if (content) copy_content(field, fields.size, length, content.get());
     }
+    if (fields.lengths != nullptr) *fields.lengths = lengths;
 }
 
 int read_profile(const char *path, const tessa::profile::Fields &fields) noexcept {

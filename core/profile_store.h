@@ -12,12 +12,20 @@ namespace tessa::profile {
 inline constexpr std::size_t kCliFieldSize = TESSA_CREDENTIAL_FIELD_SIZE;
 inline constexpr std::size_t kGuiFieldSize = 256;
 
+// The whole length in bytes of each text a read took, before any cut; 0 for an absent element.
+struct TextLengths {
+    std::size_t groupName = 0;
+    std::size_t groupPassword = 0;
+    std::size_t userName = 0;
+};
+
 // The caller's three fields; a null one is skipped.
 struct Fields {
     char *groupName;
     char *groupPassword;  // receives the stored codec text
     char *userName;
     std::size_t size;  // size of each of the three fields, NUL included
+    TextLengths *lengths = nullptr;  // when set, filled by a successful read
 };
 
 // nortel_read_profile with the field size given: same messages and results (0, or -1 with the
@@ -25,10 +33,30 @@ struct Fields {
 // field as it was.
 int read(const char *path, const Fields &fields) noexcept;
 
+// The plug-ins cut what does not fit their fields: the one rule for whether a text of a profile
+// reaches a plug-in whole.
+struct PluginField {
+    const char *plugin;  // as messages name it
+    std::size_t size;  // NUL included
+};
+inline constexpr PluginField kCliField{"the command-line plug-in", kCliFieldSize};
+inline constexpr PluginField kGuiField{"the graphical plug-in", kGuiFieldSize};
+
+// The most bytes of a text that a field keeps.
+constexpr std::size_t kept_bytes(const PluginField &field) noexcept { return field.size - 1; }
+
+// True when the plug-in keeps less than the whole text of length bytes.
+constexpr bool cuts(const PluginField &field, std::size_t length) noexcept { return length > kept_bytes(field); }
+
 // A profile name must stay inside the profile directory and must not be a temporary file's:
 // false when it holds "/", is "." or "..", or is a temporary file's name. Empty and overlong
 // names pass here; the store refuses them when it opens the path.
 bool name_is_safe(std::string_view profileName) noexcept;
+
+// The shortest-form UTF-8 sequence at text[at]: its length in bytes, its code point in c; 0 when
+// the bytes there start none (a stray or cut sequence, an overlong form, a surrogate, a code point
+// above U+10FFFF).
+std::size_t utf8_sequence_at(std::string_view text, std::size_t at, char32_t &c) noexcept;
 
 // Text a profile can hold: shortest-form UTF-8 of XML characters only (tab, line feed, carriage
 // return, U+0020 to U+D7FF, U+E000 to U+FFFD, U+10000 to U+10FFFF). The store refuses anything else.

@@ -30,19 +30,28 @@ bool is_xml_char(char32_t c) noexcept {
 
 namespace tessa::profile {
 
+std::size_t utf8_sequence_at(std::string_view text, std::size_t at, char32_t &c) noexcept {
+    if (at >= text.size()) return 0;
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = sequence_length(lead);
+    if (length == 0 || length > text.size() - at) return 0;
+    char32_t code = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (code < kShortestOfLength[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+    c = code;
+    return length;
+}
+
 bool storable_text(std::string_view text) noexcept {
     std::size_t at = 0;
     while (at < text.size()) {
-        const unsigned char lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = sequence_length(lead);
-        if (length == 0 || length > text.size() - at) return false;
-        char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[at + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c < kShortestOfLength[length] || !is_xml_char(c)) return false;
+        char32_t c = 0;
+        const std::size_t length = utf8_sequence_at(text, at, c);
+        if (length == 0 || !is_xml_char(c)) return false;
         at += length;
     }
     return true;

@@ -10,11 +10,13 @@
 
 #include <gtk/gtk.h>
 
+#include "core/profile_store.h"
+
 extern "C" {
 
 // Module-wide profile buffers, emptied before each load and filled by the profile reader
 // (each value cut to 255 characters).
-inline constexpr int kProfileFieldSize = 256;
+inline constexpr int kProfileFieldSize = static_cast<int>(tessa::profile::kGuiFieldSize);
 extern char grpName[kProfileFieldSize];
 extern char grpPasswd[kProfileFieldSize];  // the stored codec text, never the clear password
 extern char usrName[kProfileFieldSize];

@@ -105,6 +105,52 @@ TEST(ProfileMode, UnreadableProfileEndsTheProcess) {
     }
 }
 
+// The cut to the 128-byte fields stays; in verbose mode each cut text gets a line before the prompt.
+TEST(ProfileMode, VerboseOutputNamesEachTextThatWasCut) {
+    TempHome home;
+    const std::string longUser(300, 'u');
+    const std::string longPassword(130, '0');
+    const struct {
+        const char *label;
+        std::size_t groupLength;
+        const std::string *password;  // null: the stored codec text
+        const std::string *user;
+        int verbose;
+        const char *lines;  // before the prompts
+    } rows[] = {
+        {"127 bytes fit", 127, nullptr, nullptr, 1, ""},
+        {"128 bytes are cut", 128, nullptr, nullptr, 1, "Vendor profile: group name cut from 128 to 127 bytes\n"},
+        {"each text its line, in the profile's order", 200, &longPassword, &longUser, 1,
+         "Vendor profile: group name cut from 200 to 127 bytes\n"
+         "Vendor profile: group password cut from 130 to 127 bytes\n"
+         "Vendor profile: user name cut from 300 to 127 bytes\n"},
+        {"not verbose: cut without a word", 200, &longPassword, &longUser, 0, ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string group(row.groupLength, 'g');
+        const std::string password = row.password ? *row.password : kStoredPassword;
+        const std::string user = row.user ? *row.user : "carol";
+        tessa::test::write_file(home.profile("long"),
+                                "<?xml version=\"1.0\"?>\n<vendor vendorname=\"nortel\">\n  <groupname>" + group +
+                                    "</groupname>\n  <grouppasswd>" + password + "</grouppasswd>\n  <username>" + user +
+                                    "</username>\n</vendor>\n");
+        SharedOutcome outcome;
+        char name[] = "long";
+        CliPluginRecord rec = profile_record(name);
+        rec.verbose = row.verbose;
+        const auto child = tessa::test::run_in_child([&] { return outcome.run(rec); }, "\nsecret\n");
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.out, std::string(row.lines) + "User Name\t\t: [" + user.substr(0, 127) + "]User Password\t\t: \n");
+        const auto block = decode_block(outcome->block, outcome->length);
+        ASSERT_TRUE(block.ok);
+        EXPECT_EQ(block.groupName, group.substr(0, 127));
+        EXPECT_EQ(block.groupPassword, password.substr(0, 127));
+        EXPECT_EQ(block.userName, user.substr(0, 127));
+    }
+}
+
 TEST(CertificateMode, ReadsNothingAndSendsEmptyTexts) {
     TempHome home;
     SharedOutcome outcome;

@@ -87,6 +87,22 @@ TEST_F(ProfileStore, ReadCopiesAreBoundedByTheFieldSize) {
     }
 }
 
+// The whole lengths let a caller say what its fields cut; they follow the copies' own rules.
+TEST_F(ProfileStore, ReadReportsEachTextsWholeLength) {
+    write_file(path(), "<vendor><groupname>first</groupname><groupname>" + std::string(300, 'n') +
+                           "</groupname><grouppasswd>" + std::string(130, '0') + "</grouppasswd></vendor>");
+    char g[8] = "", u[8] = "keep";
+    tessa::profile::TextLengths lengths;
+    lengths.userName = 99;
+    // A null field is skipped but still measured; an absent element measures 0.
+    ASSERT_EQ(tessa::profile::read(path().c_str(), {g, nullptr, u, sizeof g, &lengths}), 0);
+    EXPECT_EQ(std::string(g), "nnnnnnn");
+    EXPECT_EQ(std::string(u), "keep");
+    EXPECT_EQ(lengths.groupName, 300u);  // the last element wins
+    EXPECT_EQ(lengths.groupPassword, 130u);
+    EXPECT_EQ(lengths.userName, 0u);
+}
+
 TEST_F(ProfileStore, HomeComesFromThePasswordDatabase) {
     const char *saved = std::getenv("HOME");
     const std::string savedHome = saved ? saved : "";

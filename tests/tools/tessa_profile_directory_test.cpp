@@ -32,7 +32,7 @@ TEST(TessaProfileDirectory, MessagesQuoteTheProfileName) {
         {{"check", "missing"}, "tessa-profile: no profile \"missing\"\n"},
         {{"set-user", "missing", "alice"}, "tessa-profile: no profile \"missing\"\n"},
         {{"show", "two words"}, "tessa-profile: no profile \"two words\"\n"},
-        {{"show", "a\"b\\c\nd"}, "tessa-profile: no profile \"a\\\"b\\\\c\\x0Ad\"\n"},
+        {{"show", "a\"b\\c\nd"}, "tessa-profile: no profile \"a\\\"b\\\\c\\nd\"\n"},
         {{"create", "p", "--group", "g", "--password-stdin"}, "tessa-profile: profile \"p\" exists; --force replaces it\n"},
     };
     for (const auto &row : rows) {

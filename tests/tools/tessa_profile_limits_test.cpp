@@ -70,6 +70,46 @@ TEST(TessaProfileLimits, EncodedPasswordOf127CharactersIsDecodedAnd128IsTooLong)
     }
 }
 
+// A profile from the graphical plug-in's dialog or an editor may hold longer texts than the
+// plug-ins read: check names each one and the plug-ins that cut it, at both fields' edges.
+TEST(TessaProfileLimits, CheckNamesEachTextAPluginWouldCut) {
+    const std::string fits = "  ok    texts fit the plug-ins' fields\n";
+    const struct {
+        const char *label;
+        std::size_t group, password, user;  // lengths; a password of 0 is a real codec text
+        std::vector<std::string> findings;  // empty: every text fits
+    } rows[] = {
+        {"127 bytes each", 127, 0, 127, {}},
+        {"a group name of 128 bytes", 128, 0, 5,
+         {"  FAIL  group name: 128 bytes, the command-line plug-in reads 127\n"}},
+        {"a user name of 255 bytes", 5, 0, 255, {"  FAIL  user name: 255 bytes, the command-line plug-in reads 127\n"}},
+        {"a user name of 256 bytes", 5, 0, 256,
+         {"  FAIL  user name: 256 bytes, the command-line plug-in reads 127, the graphical plug-in 255\n"}},
+        {"every text too long, in the profile's order", 200, 130, 300,
+         {"  FAIL  group name: 200 bytes, the command-line plug-in reads 127\n"
+          "  FAIL  group password: 130 bytes, the command-line plug-in reads 127\n"
+          "  FAIL  user name: 300 bytes, the command-line plug-in reads 127, the graphical plug-in 255\n"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        TempHome home;
+        const std::string password = row.password == 0 ? plugin_encode("pw") : std::string(row.password, '0');
+        write_file(home.profile("p"), "<?xml version=\"1.0\"?>\n<vendor vendorname=\"nortel\">\n  <groupname>" +
+                                          std::string(row.group, 'g') + "</groupname>\n  <grouppasswd>" + password +
+                                          "</grouppasswd>\n  <username>" + std::string(row.user, 'u') +
+                                          "</username>\n</vendor>\n");
+        const ToolResult r = run_tool({"check", "p"});
+        EXPECT_EQ(r.exitCode, row.findings.empty() ? 0 : 1) << r.out;
+        if (row.findings.empty()) {
+            EXPECT_NE(r.out.find(fits), std::string::npos) << r.out;
+        }
+        for (const std::string &finding : row.findings) {
+            EXPECT_NE(r.out.find(finding), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find(fits), std::string::npos) << r.out;
+        }
+    }
+}
+
 // The line is read into a 256-byte field: 255 bytes are read whole and refused for their length as
 // a password, 256 are refused while being read.
 TEST(TessaProfileLimits, PasswordLineOf255BytesIsReadAnd256IsNot) {

@@ -117,6 +117,56 @@ TEST(TessaProfileRefusal, PasswordIsNeverTakenFromTheCommandLine) {
     }
 }
 
+// A message names the option as it was spelt up to its "=", or a short option by its letter, so a
+// password glued to it, given with "=" or after it never reaches the screen or a log.
+TEST(TessaProfileRefusal, MessagesNameTheOptionNeverWhatFollowsIt) {
+    TempHome home;
+    const std::string secret = "S3cr3t";
+    const std::string password =
+        "the group password is never taken from the command line; type it at the prompt or use --password-stdin";
+    const struct {
+        const char *label;
+        std::vector<std::string> args;
+        std::string message;
+    } rows[] = {
+        {"-p glued, after the command word", {"create", "x", "--group", "g", "-p" + secret}, password},
+        {"-p glued, before the command word", {"-p" + secret, "create", "x", "--group", "g"}, password},
+        {"-p glued, right after the command word", {"create", "-p" + secret, "x"}, password},
+        {"-p, then the value", {"create", "x", "--group", "g", "-p", secret}, password},
+        {"-P glued", {"create", "x", "-P" + secret}, password},
+        {"--password=", {"create", "x", "--password=" + secret}, password},
+        {"--password=, before the command word", {"--password=" + secret, "create", "x"}, password},
+        {"--passwd=", {"create", "x", "--passwd=" + secret}, password},
+        {"--pass, then the value", {"create", "x", "--pass", secret}, password},
+        {"--group-password=", {"create", "x", "--group-password=" + secret}, password},
+        {"--pw=", {"create", "x", "--pw=" + secret}, password},
+        {"--secret=, before the command word", {"--secret=" + secret, "list"}, password},
+        {"-p glued to a command that takes no password", {"list", "-p" + secret}, password},
+        {"unknown short option glued", {"create", "x", "-x" + secret}, "unknown option -x"},
+        {"unknown short option glued, before the command word", {"-x" + secret, "list"}, "unknown option -x"},
+        {"unknown long option with =", {"create", "x", "--bogus=" + secret}, "unknown option --bogus"},
+        {"unknown long option with =, before the command word", {"--bogus=" + secret, "list"},
+         "unknown option --bogus"},
+        {"list refuses an option with =", {"list", "--group=" + secret}, "option --group does not apply to list"},
+        {"list refuses an option before its value", {"list", "--group", secret}, "option --group does not apply to list"},
+        {"list refuses a flag", {"list", "--reveal"}, "option --reveal does not apply to list"},
+        {"a flag given a value", {"show", "x", "--reveal=" + secret}, "option --reveal takes no value"},
+        {"-h glued", {"list", "-h" + secret}, "option -h takes no value"},
+        {"-h glued, before the command word", {"-h" + secret, "list"}, "option -h takes no value"},
+        {"after --, a word is an operand", {"create", "x", "--group", "g", "--", "-p" + secret},
+         "create: too many arguments"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const ToolResult r = run_tool(row.args, "pw\n");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "tessa-profile: " + row.message + "\nTry 'tessa-profile --help'.\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ((r.out + r.err).find(secret), std::string::npos);
+        EXPECT_FALSE(file_exists(home.profile("x")));
+    }
+}
+
 TEST(TessaProfileRefusal, UsageErrorsExitTwo) {
     TempHome home;
     const std::vector<std::vector<std::string>> cases = {

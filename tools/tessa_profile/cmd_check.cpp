@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tools/tessa_profile/commands.h"
+#include "tools/tessa_profile/cut_texts.h"
 #include "tools/tessa_profile/group_password.h"
+#include "tools/tessa_profile/output.h"
 #include "tools/tessa_profile/profiles.h"
 
 namespace tessa::profile_tool {
@@ -41,16 +43,24 @@ std::vector<Finding> check_content(const std::string &path) {
     const std::string parses = "parses as XML";
     const std::string root = "root element is vendor";
     const std::string password = "group password";
+    const std::string lengths = "texts fit the plug-ins' fields";
     if (!view.readable && !view.rootMissing)
         return {{Outcome::Failed, parses + " (" + view.reason + ")"},
                 {Outcome::NotChecked, root + " (not checked)"},
-                {Outcome::NotChecked, password + " (not checked)"}};
+                {Outcome::NotChecked, password + " (not checked)"},
+                {Outcome::NotChecked, lengths + " (not checked)"}};
     if (!view.readable)
         return {{Outcome::Ok, parses}, {Outcome::Failed, root + " (" + view.reason + ")"},
-                {Outcome::NotChecked, password + " (not checked)"}};
+                {Outcome::NotChecked, password + " (not checked)"},
+                {Outcome::NotChecked, lengths + " (not checked)"}};
     const PasswordState state = group_password_state(view.encodedPassword);
     const Outcome passwordOutcome = state == PasswordState::Ok ? Outcome::Ok : Outcome::Failed;
-    return {{Outcome::Ok, parses}, {Outcome::Ok, root}, {passwordOutcome, password + ": " + describe(state)}};
+    std::vector<Finding> findings = {
+        {Outcome::Ok, parses}, {Outcome::Ok, root}, {passwordOutcome, password + ": " + describe(state)}};
+    const std::vector<std::string> cut = texts_a_plugin_cuts(view.lengths);
+    if (cut.empty()) findings.push_back({Outcome::Ok, lengths});
+    for (const std::string &line : cut) findings.push_back({Outcome::Failed, line});
+    return findings;
 }
 
 const char *marker(Outcome outcome) {
@@ -69,7 +79,7 @@ bool check_profile(const std::string &directory, const std::string &name) {
     findings.push_back(check_mode(path));
     bool allOk = true;
     for (const Finding &f : findings) allOk = allOk && f.outcome == Outcome::Ok;
-    std::printf("%s: %s\n", name.c_str(), allOk ? "ok" : "FAILED");
+    std::printf("%s: %s\n", escaped(name).c_str(), allOk ? "ok" : "FAILED");
     for (const Finding &f : findings) std::printf("  %s  %s\n", marker(f.outcome), f.text.c_str());
     return allOk;
 }
@@ -87,7 +97,7 @@ int check_all() {
     const auto names = profile_names_or_report(*directory);
     if (!names) return kExitFailed;
     if (names->empty()) {
-        std::printf("no profiles in %s\n", directory->path.c_str());
+        std::printf("no profiles in %s\n", escaped(directory->path).c_str());
         return kExitOk;
     }
     bool allOk = true;

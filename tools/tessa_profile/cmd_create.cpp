@@ -19,9 +19,6 @@
 namespace tessa::profile_tool {
 namespace {
 
-// The command-line plug-in reads values into 128-byte fields.
-constexpr std::size_t kMaxValueLength = tessa::profile::kCliFieldSize - 1;
-
 // The store's own rule first, then the command-line plug-in's field.
 bool group_name_acceptable(const std::string &group) {
     using tessa::profile::GroupNameProblem;
@@ -37,17 +34,29 @@ bool group_name_acceptable(const std::string &group) {
             report("refused: the group name holds bytes that are not UTF-8 text a profile can store");
             return false;
     }
-    if (group.size() > kMaxValueLength) {
-        report("refused: the group name is longer than %zu bytes", kMaxValueLength);
+    if (holds_control_character(group)) {
+        report("refused: the group name holds a control character");
+        return false;
+    }
+    // Nothing is written that a plug-in would cut.
+    if (tessa::profile::cuts(tessa::profile::kCliField, group.size())) {
+        report("refused: the group name is longer than %zu bytes", tessa::profile::kept_bytes(tessa::profile::kCliField));
         return false;
     }
     return true;
 }
 
 bool gateway_acceptable(const std::optional<std::string> &gateway) {
-    if (!gateway || tessa::profile::storable_text(*gateway)) return true;
-    report("refused: the gateway address holds bytes that are not UTF-8 text a profile can store");
-    return false;
+    if (!gateway) return true;
+    if (!tessa::profile::storable_text(*gateway)) {
+        report("refused: the gateway address holds bytes that are not UTF-8 text a profile can store");
+        return false;
+    }
+    if (holds_control_character(*gateway)) {
+        report("refused: the gateway address holds a control character");
+        return false;
+    }
+    return true;
 }
 
 bool may_write_at(const ProfileDirectory &directory, const std::string &name, bool force) {
@@ -58,7 +67,7 @@ bool may_write_at(const ProfileDirectory &directory, const std::string &name, bo
         return false;
     }
     if (errno != ENOENT) {
-        report("cannot look at the profile %s in %s: %s", quoted(name).c_str(), directory.path.c_str(),
+        report("cannot look at the profile %s in %s: %s", quoted(name).c_str(), escaped(directory.path).c_str(),
                std::strerror(errno));
         return false;
     }
@@ -84,11 +93,11 @@ int run_create(const Invocation &inv) {
                                       inv.gateway ? inv.gateway->c_str() : nullptr);
     });
     if (written.result != 0) {
-        report("could not write the profile %s%s%s", profile->path.c_str(), written.message.empty() ? "" : ": ",
+        report("could not write the profile %s%s%s", escaped(profile->path).c_str(), written.message.empty() ? "" : ": ",
                written.message.c_str());
         return kExitFailed;
     }
-    std::printf("Profile %s written to %s\n", name.c_str(), profile->path.c_str());
+    std::printf("Profile %s written to %s\n", escaped(name).c_str(), escaped(profile->path).c_str());
     return kExitOk;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/tessa_profile/commands.h"
+#include "tools/tessa_profile/output.h"
 #include "tools/tessa_profile/profiles.h"
 
 namespace tessa::profile_tool {
@@ -16,11 +17,12 @@ struct Row {
     std::string reason;
 };
 
-std::string or_dash(const std::string &s) { return s.empty() ? "-" : s; }
+// Escaped, so that a line end or a control character in a profile cannot make a row of its own.
+std::string shown(const std::string &s) { return s.empty() ? "-" : escaped(s); }
 
 Row make_row(const std::string &directory, const std::string &name) {
     const ProfileView view = view_profile(directory + "/" + name);
-    return Row{name, or_dash(view.groupName), or_dash(view.gateway.value_or("")), or_dash(view.userName),
+    return Row{escaped(name), shown(view.groupName), shown(view.gateway.value_or("")), shown(view.userName),
                view.readable, view.reason};
 }
 
@@ -37,7 +39,7 @@ int run_list(const Invocation &) {
     const auto names = profile_names_or_report(*directory);
     if (!names) return kExitFailed;
     if (names->empty()) {
-        std::printf("no profiles in %s\n", directory->path.c_str());
+        std::printf("no profiles in %s\n", escaped(directory->path).c_str());
         return kExitOk;
     }
     std::vector<Row> rows;

@@ -11,8 +11,6 @@
 namespace tessa::profile_tool {
 namespace {
 
-constexpr std::size_t kMaxUserLength = tessa::profile::kCliFieldSize - 1;
-
 bool user_name_acceptable(const std::string &user) {
     if (user.empty()) {
         report("refused: the user name is empty");
@@ -22,8 +20,13 @@ bool user_name_acceptable(const std::string &user) {
         report("refused: the user name holds bytes that are not UTF-8 text a profile can store");
         return false;
     }
-    if (user.size() > kMaxUserLength) {
-        report("refused: the user name is longer than %zu bytes", kMaxUserLength);
+    if (holds_control_character(user)) {
+        report("refused: the user name holds a control character");
+        return false;
+    }
+    // Nothing is written that a plug-in would cut.
+    if (tessa::profile::cuts(tessa::profile::kCliField, user.size())) {
+        report("refused: the user name is longer than %zu bytes", tessa::profile::kept_bytes(tessa::profile::kCliField));
         return false;
     }
     return true;
@@ -43,7 +46,7 @@ int run_set_user(const Invocation &inv) {
                updated.message.empty() ? "could not store the user name" : updated.message.c_str());
         return kExitFailed;
     }
-    std::printf("User name of profile %s set to %s\n", name.c_str(), user.c_str());
+    std::printf("User name of profile %s set to %s\n", escaped(name).c_str(), escaped(user).c_str());
     return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/fixed_field.h"
 #include "core/secure_wipe.h"
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/group_password.h"
@@ -16,7 +17,8 @@ namespace {
 // Always the same mask, so the output does not give the password's length away.
 constexpr const char kMask[] = "******** (hidden; --reveal shows it)";
 
-const char *or_none(const std::string &s) { return s.empty() ? "(none)" : s.c_str(); }
+// Escaped, so that nothing in a profile drives the terminal or forges a line.
+std::string shown(const std::string &s) { return s.empty() ? "(none)" : escaped(s); }
 
 void print_password_line(const ProfileView &view, bool reveal) {
     if (view.encodedPassword.empty()) {
@@ -30,10 +32,13 @@ void print_password_line(const ProfileView &view, bool reveal) {
     char clear[kClearPasswordSize];
     WipeOnExit wipeClear(clear);
     const PasswordState state = decode_group_password(view.encodedPassword, clear);
-    if (state == PasswordState::Ok)
-        std::printf("Group password: %s\n", clear);
-    else
+    if (state == PasswordState::Ok) {
+        std::fputs("Group password: ", stdout);
+        put_escaped(field_text(clear), stdout);
+        std::fputc('\n', stdout);
+    } else {
         std::printf("Group password: (%s)\n", describe(state));
+    }
     std::fflush(stdout);  // out of the stdio buffer before the field is wiped
 }
 
@@ -53,11 +58,11 @@ int run_show(const Invocation &inv) {
         report("profile %s: %s", quoted(name).c_str(), view.reason.c_str());
         return kExitFailed;
     }
-    std::printf("Profile:        %s\n", name.c_str());
-    std::printf("Group name:     %s\n", or_none(view.groupName));
-    std::printf("Gateway:        %s\n", view.gateway ? or_none(*view.gateway) : "(none)");
+    std::printf("Profile:        %s\n", escaped(name).c_str());
+    std::printf("Group name:     %s\n", shown(view.groupName).c_str());
+    std::printf("Gateway:        %s\n", shown(view.gateway.value_or("")).c_str());
     print_password_line(view, inv.reveal);
-    std::printf("User name:      %s\n", or_none(view.userName));
+    std::printf("User name:      %s\n", shown(view.userName).c_str());
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "tools/tessa_profile/commands.h"
+#include "tools/tessa_profile/output.h"
 
 namespace tessa::profile_tool {
 namespace {
@@ -44,20 +45,37 @@ std::string spelled_out(const OptionSpec &option) {
 
 bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
+// How a message names an option: a long one up to its "=", a short one by its letter alone
+// ("-pS3cr3t" is -p), so that nothing glued to an option, which may be a password, is repeated.
+std::string_view option_name(std::string_view arg) {
+    if (arg.substr(0, 2) == "--") return arg.substr(0, arg.find('='));
+    return arg.substr(0, 2);
+}
+
+std::string named(std::string_view option) { return escaped(option); }
+
+bool looks_like_a_password(std::string_view longName) {
+    for (const std::string_view word : {"pass", "pw", "secret"})
+        if (longName.find(word) != std::string_view::npos) return true;
+    return false;
+}
+
 // Any spelling that would put a password on the command line gets its own refusal,
 // which names the option but never repeats its value.
 bool names_a_password_option(std::string_view option) {
-    return option == "-p" || (option.substr(0, 10) == "--password" && option != "--password-stdin");
+    if (option == "-p" || option == "-P") return true;
+    return option.substr(0, 2) == "--" && option != "--password-stdin" && looks_like_a_password(option.substr(2));
 }
 
 constexpr char kPasswordRefusal[] =
     "the group password is never taken from the command line; type it at the prompt or use --password-stdin";
 
-// An option before the command word is named without its value, which may be a password.
+// An option before the command word.
 std::string leading_option_error(std::string_view arg) {
-    const std::string_view name = arg.substr(0, arg.find('='));
+    const std::string_view name = option_name(arg);
     if (names_a_password_option(name)) return kPasswordRefusal;
-    return "unknown option " + std::string(name);
+    if (is_help(name)) return "option " + std::string(name) + " takes no value";
+    return "unknown option " + named(name);
 }
 
 class Parser {
@@ -71,7 +89,7 @@ public:
         const Command *command = find_command(commands_, first);
         if (command == nullptr) {
             if (!first.empty() && first[0] == '-') return fail(leading_option_error(first));
-            return fail("unknown command " + std::string(first));
+            return fail("unknown command " + escaped(first));
         }
         result_.invocation.command = command;
         for (int i = 2; i < argc_; ++i) {
@@ -113,17 +131,20 @@ private:
     }
 
     bool take_option(std::string_view arg, int &i) {
-        const std::size_t eq = arg.find('=');
-        const std::string_view name = arg.substr(0, eq);
+        const std::string_view name = option_name(arg);
         std::optional<std::string_view> inlineValue;
-        if (eq != std::string_view::npos) inlineValue = arg.substr(eq + 1);
+        if (name.size() < arg.size()) inlineValue = arg.substr(name.size() + (arg[name.size()] == '=' ? 1 : 0));
         if (names_a_password_option(name)) {
             fail(kPasswordRefusal);
             return false;
         }
+        if (is_help(name)) {
+            fail("option " + std::string(name) + " takes no value");
+            return false;
+        }
         const OptionSpec *option = find_option(name);
         if (option == nullptr) {
-            fail("unknown option " + std::string(name));
+            fail("unknown option " + named(name));
             return false;
         }
         const Command &command = *result_.invocation.command;

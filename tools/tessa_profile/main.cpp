@@ -29,8 +29,8 @@ constexpr Command kCommands[] = {
     {"set-user", run_set_user, 2, 2, 0, 0, "set-user NAME USER", "store USER as the last user name of the profile"},
     {"check", run_check, 0, 1, 0, 0, "check [NAME]",
      "check that each profile (or NAME) parses, has a vendor\n"
-     "root, a decodable group password of at most 55 bytes and\n"
-     "mode 0600"},
+     "root, a decodable group password of at most 55 bytes, no\n"
+     "text longer than a plug-in reads, and mode 0600"},
     {kHelpCommand, run_help, 0, 1, 0, 0, "help, --help", "this text"},
 };
 

@@ -3,6 +3,7 @@
 // store's, kept while the tool calls the store so that a command can show them beside the profile
 // they concern. The store's developer diagnostics on standard output and libxml2's parser errors
 // never reach the user.
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,9 +13,22 @@ namespace tessa::profile_tool {
 // "tessa-profile: ", the message and a line end on standard error, after what is on standard output.
 void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// A name as messages quote it: in double quotes, with quotes, backslashes and control characters
-// escaped, so that no name reads as a part of the message around it.
+// A text from a profile or a file name as the tool prints it: a backslash doubled, line feed,
+// tab and carriage return as \n, \t and \r, every other control character (C0, DEL, C1) and
+// every byte that is not UTF-8 as a backslash and three octal digits (\033), so that one
+// profile stays one row and nothing in it drives the terminal.
+std::string escaped(std::string_view text);
+
+// The same written to out, with no copy of the text made on the way (for the clear password).
+void put_escaped(std::string_view text, std::FILE *out);
+
+// A name as messages quote it: escaped, in double quotes, with quotes escaped too, so that no
+// name reads as a part of the message around it.
 std::string quoted(std::string_view text);
+
+// True when the text holds a character that escaped() shows escaped for being a control
+// character (C0, DEL or C1).
+bool holds_control_character(std::string_view text) noexcept;
 
 // What one call into the store gave.
 struct StoreOutcome {

@@ -32,14 +32,15 @@ using DirPtr = std::unique_ptr<DIR, DirCloser>;
 
 void report_unopened(const std::string &path, int error) {
     if (error == ENOENT) {
-        report("the profile directory %s does not exist; create it with: mkdir -p -m 700 %s", path.c_str(),
-               path.c_str());
+        const std::string shown = escaped(path);
+        report("the profile directory %s does not exist; create it with: mkdir -p -m 700 %s", shown.c_str(),
+               shown.c_str());
     } else if (error == ENOTDIR || error == ELOOP) {
         report("cannot open the profile directory %s: a symbolic link or a file is on the way (links below the "
                "home are not followed)",
-               path.c_str());
+               escaped(path).c_str());
     } else {
-        report("cannot open the profile directory %s: %s", path.c_str(), std::strerror(error));
+        report("cannot open the profile directory %s: %s", escaped(path).c_str(), std::strerror(error));
     }
 }
 
@@ -174,7 +175,7 @@ ProfileView view_profile(const std::string &path) {
     char groupPassword[kFieldSize] = {};
     char userName[kFieldSize] = {};
     const StoreOutcome read = call_store(
-        [&] { return tessa::profile::read(path.c_str(), {groupName, groupPassword, userName, kFieldSize}); });
+        [&] { return tessa::profile::read(path.c_str(), {groupName, groupPassword, userName, kFieldSize, &view.lengths}); });
     if (read.result != 0) {
         view.reason = read.message.empty() ? "the profile cannot be read" : read.message;
         view.rootMissing = read.message == kBadRootMessage;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/handles.h"
+#include "core/profile_store.h"
 
 namespace tessa::profile_tool {
 
@@ -49,6 +50,7 @@ struct ProfileView {
     std::string encodedPassword;  // codec text, never the clear password
     std::string userName;
     std::optional<std::string> gateway;
+    tessa::profile::TextLengths lengths;  // whole, before the cut to the fields the view reads into
 };
 
 ProfileView view_profile(const std::string &path);
