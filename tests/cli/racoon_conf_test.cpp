@@ -15,6 +15,7 @@
 
 #include "cli/tessaline.h"
 #include "tests/support/child_process.h"
+#include "tests/support/in_the_way.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -263,19 +264,48 @@ TEST_F(RacoonConf, LinkAtQuillaneDirectoryIsNotFollowed) {
     EXPECT_FALSE(tessa::test::file_exists(elsewhere + "/racoon.conf"));
 }
 
+TEST_F(RacoonConf, RefusesAnythingButTheUsersOwnRegularFileAtOnce) {
+    // The writer runs in a child with a bound, so a writer that blocks fails the row instead of
+    // hanging the suite.
+    for (const auto &row : tessa::test::in_the_way_rows()) {
+        SCOPED_TRACE(row.name);
+        if (row.needsRoot && ::geteuid() != 0) continue;
+        const tessa::test::InTheWay inTheWay(row.kind, conf());
+        ASSERT_TRUE(inTheWay.made());
+        const CliPluginRecord rec = record(1, false, 2, 0);
+        const auto child = tessa::test::run_in_child(
+            [&rec] { return nortel_write_racoon_conf_for_reparse(nullptr, &rec) == -1 ? 0 : 1; }, {}, 20);
+        EXPECT_TRUE(child.exited) << "signal " << child.signal;
+        EXPECT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.out, "Could not open file\n");
+        inTheWay.expect_untouched();
+    }
+    // With the way clear the same call writes the file.
+    const CliPluginRecord rec = record(1, false, 2, 0);
+    ASSERT_EQ(nortel_write_racoon_conf_for_reparse(nullptr, &rec), 0);
+    EXPECT_EQ(tessa::test::read_file(conf()), golden("cert_main.conf", home_.path()));
+}
+
+// A user's home with its passwd entry, for a host whose real uid is that user's and whose
+// effective uid is 0.
+std::string make_user_home(const TempHome &home, uid_t user) {
+    const std::string userHome = home.file("user");
+    if (::mkdir(userHome.c_str(), 0700) != 0 || ::mkdir((userHome + "/.quillane").c_str(), 0700) != 0) return {};
+    const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
+    tessa::test::write_file(passwd + ".new", "root:x:0:0:root:" + home.path() + ":/bin/sh\n" +
+                                                 "tessaother:x:" + std::to_string(user) + ":" +
+                                                 std::to_string(getgid()) + "::" + userHome + ":/bin/sh\n");
+    if (std::rename((passwd + ".new").c_str(), passwd.c_str()) != 0) return {};
+    return userHome;
+}
+
 TEST_F(RacoonConf, HomeIsTheRealUsersInAHostWithMoreRights) {
     // A set-user-ID host runs with effective uid 0 for a user; the file and the certificate path
     // belong in that user's home, not in root's.
     if (::geteuid() != 0) GTEST_SKIP() << "taking another real uid needs root";
     constexpr uid_t kUser = 4242;
-    const std::string userHome = home_.file("user");
-    ASSERT_EQ(::mkdir(userHome.c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir((userHome + "/.quillane").c_str(), 0700), 0);
-    const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
-    tessa::test::write_file(passwd + ".new", "root:x:0:0:root:" + home_.path() + ":/bin/sh\n" +
-                                                 "tessaother:x:" + std::to_string(kUser) + ":" +
-                                                 std::to_string(getgid()) + "::" + userHome + ":/bin/sh\n");
-    ASSERT_EQ(std::rename((passwd + ".new").c_str(), passwd.c_str()), 0);
+    const std::string userHome = make_user_home(home_, kUser);
+    ASSERT_FALSE(userHome.empty());
 
     const CliPluginRecord rec = record(1, false, 2, 0);
     const auto child = tessa::test::run_in_child([&rec] {
@@ -287,6 +317,60 @@ TEST_F(RacoonConf, HomeIsTheRealUsersInAHostWithMoreRights) {
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(tessa::test::read_file(userHome + "/.quillane/racoon.conf"), golden("cert_main.conf", userHome));
     EXPECT_FALSE(tessa::test::file_exists(conf()));
+}
+
+TEST_F(RacoonConf, HostWithMoreRightsWritesOnlyTheUsersOwnFile) {
+    // Real uid the user, effective uid 0: the user can put a hard link to root's file, or a file
+    // of a third user, at the path; root's rights must not write into either. The user's own
+    // file, and one the host itself made earlier, are rewritten in place.
+    if (::geteuid() != 0) GTEST_SKIP() << "taking another real uid needs root";
+    constexpr uid_t kUser = 4242;
+    constexpr uid_t kThirdUser = 4343;
+    const std::string userHome = make_user_home(home_, kUser);
+    ASSERT_FALSE(userHome.empty());
+    const std::string userConf = userHome + "/.quillane/racoon.conf";
+    const std::string rootsFile = home_.file("roots-file");
+    const struct {
+        const char *name;
+        bool hardLinkToRootsFile;
+        uid_t owner;
+        bool written;
+    } cases[] = {
+        {"hard link to a file of root's", true, 0, false},
+        {"file of a third user", false, kThirdUser, false},
+        {"the user's own file", false, kUser, true},
+        {"a file the host made", false, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tessa::test::write_file(rootsFile, "root's own\n", 0600);
+        if (c.hardLinkToRootsFile) {
+            ASSERT_EQ(::link(rootsFile.c_str(), userConf.c_str()), 0);
+        } else {
+            tessa::test::write_file(userConf, std::string(5000, 'o'), 0640);
+            ASSERT_EQ(::chown(userConf.c_str(), c.owner, getgid()), 0);
+        }
+        const CliPluginRecord rec = record(1, false, 2, 0);
+        const auto child = tessa::test::run_in_child([&rec] {
+            if (::setresuid(kUser, 0, 0) != 0) return 99;
+            return nortel_write_racoon_conf_for_reparse(nullptr, &rec) == 0 ? 0 : 1;
+        });
+        EXPECT_TRUE(child.exited);
+        EXPECT_EQ(child.exitCode, c.written ? 0 : 1);
+        EXPECT_EQ(child.out, c.written ? "" : "Could not open file\n");
+        EXPECT_EQ(tessa::test::read_file(rootsFile), "root's own\n");
+        if (c.written) {
+            EXPECT_EQ(tessa::test::read_file(userConf), golden("cert_main.conf", userHome));
+            struct stat st {};
+            ASSERT_EQ(::stat(userConf.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.owner);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        } else if (!c.hardLinkToRootsFile) {
+            EXPECT_EQ(tessa::test::read_file(userConf), std::string(5000, 'o'));
+        }
+        ASSERT_EQ(::unlink(userConf.c_str()), 0);
+    }
+    TempHome::set_user_home(home_.path());
 }
 
 }  // namespace

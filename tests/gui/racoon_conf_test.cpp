@@ -1,5 +1,7 @@
 // The racoon.conf the plug-in writes for the host: whole files against golden copies, the file's
 // mode, and the texts it refuses before writing anything.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "gui/host_interface.h"
 #include "gui/plugin.h"
 #include "tests/support/child_process.h"
+#include "tests/support/in_the_way.h"
 #include "tests/support/temp_home.h"
 
 namespace tessa::test {
@@ -148,14 +151,46 @@ TEST_F(RacoonConfTest, LinksBelowTheHomeAreNotFollowed) {
     EXPECT_EQ(read_file(home_.file("quillane.real/racoon.conf")), golden("pre_shared_key-off.conf"));
 }
 
+TEST_F(RacoonConfTest, AnythingButTheUsersOwnRegularFileIsRefusedAtOnce) {
+    // The hook runs in a child with a bound, so a writer that blocks on a FIFO fails the row
+    // instead of hanging the suite.
+    const RacoonConfRequest r = request_for(path_, "pre_shared_key", "off");
+    for (const auto &row : in_the_way_rows()) {
+        SCOPED_TRACE(row.name);
+        if (row.needsRoot && ::geteuid() != 0) continue;
+        const InTheWay inTheWay(row.kind, path_);
+        ASSERT_TRUE(inTheWay.made());
+        const auto child = run_in_child([&r] { return nortel_write_racoon_conf(&r) == -1 ? 0 : 1; }, {}, 20);
+        EXPECT_TRUE(child.exited) << "signal " << child.signal;
+        EXPECT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.out, "Could not open file " + path_ + "\n");
+        inTheWay.expect_untouched();
+    }
+    ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
+    EXPECT_EQ(read_file(path_), golden("pre_shared_key-off.conf"));
+}
+
 TEST_F(RacoonConfTest, OpenAndWriteFailuresGiveMinusOne) {
     RacoonConfRequest r = request_for(home_.file("no/such/dir/racoon.conf"), "pre_shared_key", "off");
     CaptureFd out(1);
     EXPECT_EQ(nortel_write_racoon_conf(&r), -1);
     EXPECT_EQ(out.finish(), "Could not open file " + home_.file("no/such/dir/racoon.conf") + "\n");
 
+    // A device is not the user's file: refused before a write is tried.
     RacoonConfRequest full = request_for("/dev/full", "pre_shared_key", "off");
     EXPECT_EQ(nortel_write_racoon_conf(&full), -1);
+
+    // A file-size limit makes the writes fail part-way, as a full disk would.
+    const RacoonConfRequest limited = request_for(path_, "rsasig", "2");
+    const auto child = run_in_child([&limited] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
+        return nortel_write_racoon_conf(&limited) == -1 ? 0 : 1;
+    });
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.out, "");
 }
 
 }  // namespace
