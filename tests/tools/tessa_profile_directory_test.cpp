@@ -2,8 +2,10 @@
 // store's temporary files, a FIFO, a link on the way.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -111,6 +113,44 @@ TEST(TessaProfileDirectory, LinkOnTheWayToTheDirectoryIsReported) {
                              ": a symbolic link or a file is on the way (links below the home are not followed)\n");
     }
     EXPECT_FALSE(file_exists(elsewhere.profile("p")));
+}
+
+// An empty directory is no failure: both commands say where they looked and succeed.
+TEST(TessaProfileDirectory, AnEmptyDirectoryIsSaidAndSucceeds) {
+    TempHome home;
+    for (const char *command : {"list", "check"}) {
+        SCOPED_TRACE(command);
+        const ToolResult r = run_tool({command});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "no profiles in " + home.file(".quillane/vendorprofiles") + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// A path that would not fit is refused by its length, not cut to name another file.
+TEST(TessaProfileDirectory, ProfilePathsUpToPathMaxAndNoFurther) {
+    TempHome base;
+    std::string deep = base.path();
+    while (deep.size() < 3900) deep += "/" + std::string(std::min<std::size_t>(200, 3900 - deep.size()), 'd');
+    std::filesystem::create_directories(deep + "/.quillane/vendorprofiles");
+    TempHome::set_user_home(deep);
+    const std::string dir = deep + "/.quillane/vendorprofiles";
+    const std::size_t fits = PATH_MAX - 1 - (dir.size() + 1);
+    const struct {
+        const char *name;
+        std::size_t length;
+        std::string err;
+    } rows[] = {
+        {"longest", fits, "tessa-profile: no profile \"" + std::string(fits, 'n') + "\"\n"},
+        {"one_over", fits + 1, "tessa-profile: refused profile name: the path would be longer than 4095 characters\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolResult r = run_tool({"show", std::string(row.length, 'n')});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, row.err);
+    }
+    TempHome::set_user_home(base.path());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_home.h"
 #include "tests/tools/plugin_reader.h"
@@ -138,6 +139,20 @@ TEST(TessaProfileWorkflow, RevealOnlyToATerminalUnlessForced) {
     const ToolResult forced = run_tool({"show", "office", "--reveal", "--force"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
     EXPECT_NE(forced.out.find(std::string("Group password: ") + kSecret + "\n"), std::string::npos) << forced.out;
+}
+
+// A profile written by hand may lack the password; show says so, revealed or not, and succeeds.
+TEST(TessaProfileWorkflow, ShowOfAProfileWithoutGroupPassword) {
+    TempHome home;
+    write_file(home.profile("bare"), "<vendor vendorname=\"nortel\"><groupname>g</groupname></vendor>\n");
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"show", "bare"}, {"show", "bare", "--reveal", "--force"}}) {
+        SCOPED_TRACE(args.size());
+        const ToolResult shown = run_tool(args);
+        EXPECT_EQ(shown.exitCode, 0) << shown.err;
+        EXPECT_NE(shown.out.find("Group name:     g\n"), std::string::npos) << shown.out;
+        EXPECT_NE(shown.out.find("Group password: (none)\n"), std::string::npos) << shown.out;
+    }
 }
 
 }  // namespace
