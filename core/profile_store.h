@@ -25,6 +25,11 @@ struct Fields {
 // field as it was.
 int read(const char *path, const Fields &fields) noexcept;
 
+// As read, for the profile `name` in the opened directory `directory` (still the caller's once
+// this returns): the same refusals, messages and results. For a check of another user's profiles,
+// whose directory was reached from that user's home.
+int read_in(int directory, const char *name, const Fields &fields) noexcept;
+
 // A profile name must stay inside the profile directory and must not be a temporary file's:
 // false when it holds "/", is "." or "..", or is a temporary file's name. Empty and overlong
 // names pass here; the store refuses them when it opens the path.
