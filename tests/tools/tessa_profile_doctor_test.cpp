@@ -372,6 +372,9 @@ TEST(TessaProfileDoctor, AdminSocketIsConnectedToWithoutWaiting) {
 // Without /proc the command-line plug-in cannot bind its client socket. A private mount namespace
 // with an empty /proc shows it (as root; skipped where namespaces are not to be had).
 TEST(TessaProfileDoctor, MissingProcIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' run-time library needs /proc to start the tool";
+#endif
     UserSetUp user;
     const ToolResult r = run_tool_after(
         [] {
