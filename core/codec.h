@@ -17,4 +17,10 @@ inline constexpr int kMaxFieldPassword = 55;  // longest plain text whose text f
 const char *key_phrase() noexcept;
 const char *iv_phrase() noexcept;
 
+// Whether text decodes under keyPhrase (and the build's IV phrase) with its padding all spaces,
+// as the encoder writes it. nortel_decode cannot tell a wrong phrase from noise; this misses a
+// text written under other phrases only when the noise happens to end in spaces (one case in
+// 256 for one padding byte, far fewer for more). False for any text nortel_decode refuses.
+bool padding_intact(const char *text, int textLen, const char *keyPhrase) noexcept;
+
 }  // namespace tessa::codec

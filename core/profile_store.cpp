@@ -1,6 +1,7 @@
 // Vendor profiles: one small XML file per connection below ~/.quillane/vendorprofiles/.
 #include "core/profile_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -45,12 +46,25 @@ struct OpenedProfile {
     tessa::XmlDocPtr doc;
 };
 
-bool parse_profile(const char *path, OpenedProfile &out) noexcept {
-    if (!tessa::profile::open_location(path, out.location)) return false;
+bool parse_opened(OpenedProfile &out) noexcept {
     const tessa::UniqueFd fd = tessa::profile::open_regular(out.location, out.status);
     if (!fd.valid()) return false;
     out.doc.reset(xmlReadFd(fd.get(), nullptr, nullptr, kParseOptions));
     return out.doc != nullptr;
+}
+
+bool parse_profile(const char *path, OpenedProfile &out) noexcept {
+    return tessa::profile::open_location(path, out.location) && parse_opened(out);
+}
+
+// A name as open_location takes the last component of a path.
+bool location_in(int directory, const char *name, tessa::profile::Location &out) noexcept {
+    if (name == nullptr || *name == '\0' || std::strlen(name) >= sizeof out.name ||
+        !tessa::profile::name_is_safe(name))
+        return false;
+    std::memcpy(out.name, name, std::strlen(name) + 1);
+    out.directory = tessa::UniqueFd(::fcntl(directory, F_DUPFD_CLOEXEC, 0));
+    return out.directory.valid();
 }
 
 // Releases the library's process-wide state, as after every successful read or update.
@@ -163,9 +177,8 @@ void take_known_elements(const xmlNode *root, const tessa::profile::Fields &fiel
     if (fields.lengths != nullptr) *fields.lengths = lengths;
 }
 
-int read_profile(const char *path, const tessa::profile::Fields &fields) noexcept {
-    OpenedProfile profile;
-    if (!parse_profile(path, profile)) {
+int read_parsed(bool parsed, OpenedProfile &profile, const tessa::profile::Fields &fields) noexcept {
+    if (!parsed) {
         show_error_message("Could not XML parse the profile");
         return -1;
     }
@@ -179,6 +192,18 @@ int read_profile(const char *path, const tessa::profile::Fields &fields) noexcep
     profile.doc.reset();
     release_xml_globals();
     return 0;
+}
+
+int read_profile(const char *path, const tessa::profile::Fields &fields) noexcept {
+    OpenedProfile profile;
+    const bool parsed = parse_profile(path, profile);
+    return read_parsed(parsed, profile, fields);
+}
+
+int read_profile_in(int directory, const char *name, const tessa::profile::Fields &fields) noexcept {
+    OpenedProfile profile;
+    const bool parsed = location_in(directory, name, profile.location) && parse_opened(profile);
+    return read_parsed(parsed, profile, fields);
 }
 
 // ---- the user name of the last connection ----
@@ -254,6 +279,10 @@ void build_location(const char *profileName) noexcept {
 namespace tessa::profile {
 
 int read(const char *path, const Fields &fields) noexcept { return read_profile(path, fields); }
+
+int read_in(int directory, const char *name, const Fields &fields) noexcept {
+    return read_profile_in(directory, name, fields);
+}
 
 bool name_is_safe(std::string_view profileName) noexcept {
     return profileName.find('/') == std::string_view::npos && profileName != "." && profileName != ".." &&

@@ -48,6 +48,11 @@ constexpr std::size_t kept_bytes(const PluginField &field) noexcept { return fie
 // True when the plug-in keeps less than the whole text of length bytes.
 constexpr bool cuts(const PluginField &field, std::size_t length) noexcept { return length > kept_bytes(field); }
 
+// As read, for the profile `name` in the opened directory `directory` (still the caller's once
+// this returns): the same refusals, messages and results. For a check of another user's profiles,
+// whose directory was reached from that user's home.
+int read_in(int directory, const char *name, const Fields &fields) noexcept;
+
 // A profile name must stay inside the profile directory and must not be a temporary file's:
 // false when it holds "/", is "." or "..", or is a temporary file's name. Empty and overlong
 // names pass here; the store refuses them when it opens the path.

@@ -72,8 +72,9 @@ bool home_path(std::string_view suffix, char *out, std::size_t size) noexcept {
     return true;
 }
 
-UniqueFd open_home_dir(std::string_view relative) noexcept {
-    const char *home = getUserHome();
+UniqueFd open_home_dir(std::string_view relative) noexcept { return open_dir_below_home(getUserHome(), relative); }
+
+UniqueFd open_dir_below_home(const char *home, std::string_view relative) noexcept {
     if (home == nullptr || *home == '\0') {
         errno = ENOENT;
         return UniqueFd();

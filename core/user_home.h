@@ -25,6 +25,10 @@ bool home_path(std::string_view suffix, char (&out)[N]) noexcept {
 // when there is no home directory).
 UniqueFd open_home_dir(std::string_view relative) noexcept;
 
+// As open_home_dir, below the home directory `home` of some user (a password-database entry the
+// caller looked up), so that a check run for another user walks that home by the same rule.
+UniqueFd open_dir_below_home(const char *home, std::string_view relative) noexcept;
+
 // Opens `directory` ("a/b" or "/abs/a/b") for use with *at() calls: a path that starts with the
 // real user's home and a slash is walked below the home as open_home_dir does; any other path is
 // opened as given (the caller named it; there is no user's directory on the way to protect).

@@ -232,3 +232,16 @@ TEST(Codec, EncPasswordResults) {
 }
 
 }  // namespace
+
+// nortel_decode gives noise for a text written under another key phrase; the padding tells.
+TEST(Codec, PaddingTellsTextsWrittenUnderOtherPhrases) {
+    for (const std::string &plain : std::vector<std::string>{"a", "grouppw", "exactly8", std::string(55, 'x'), "ends in  "}) {
+        SCOPED_TRACE(plain);
+        const Encoded own = encode(plain);
+        EXPECT_TRUE(tessa::codec::padding_intact(own.text.c_str(), static_cast<int>(own.text.size()), key_phrase()));
+        const Encoded other = encode(plain, "SOMEOTHERKEY");
+        EXPECT_FALSE(tessa::codec::padding_intact(other.text.c_str(), static_cast<int>(other.text.size()), key_phrase()));
+    }
+    EXPECT_FALSE(tessa::codec::padding_intact("zz", 2, key_phrase()));
+    EXPECT_FALSE(tessa::codec::padding_intact(nullptr, 18, key_phrase()));
+}

@@ -41,6 +41,17 @@ ToolResult run_tool(const std::vector<std::string> &args, std::string_view stdin
     return ToolResult{r.exited ? r.exitCode : -1, r.out, r.err};
 }
 
+ToolResult run_tool_after(const std::function<bool()> &prepare, const std::vector<std::string> &args) {
+    const ChildResult r = run_in_child(
+        [&]() -> int {
+            ::setsid();
+            if (!prepare()) return kPrepareFailed;
+            exec_tool(args);
+        },
+        {}, 30);
+    return ToolResult{r.exited ? r.exitCode : -1, r.out, r.err};
+}
+
 PtyResult run_tool_on_pty(const std::vector<std::string> &args, const std::vector<PtyStep> &steps) {
     std::fflush(nullptr);
     int master = -1;

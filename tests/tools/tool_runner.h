@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built tessa-profile as a process: with piped standard input and no controlling
 // terminal, or on a pseudo-terminal for the prompts and --reveal.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,11 @@ struct ToolResult {
 };
 
 ToolResult run_tool(const std::vector<std::string> &args, std::string_view stdinData = {});
+
+// As run_tool, with prepare run in the child first (a mount namespace, say); when it returns
+// false the child exits with kPrepareFailed instead of running the tool.
+inline constexpr int kPrepareFailed = 77;
+ToolResult run_tool_after(const std::function<bool()> &prepare, const std::vector<std::string> &args);
 
 struct PtyResult {
     int exitCode = -1;

@@ -22,6 +22,9 @@ constexpr OptionSpec kOptions[] = {
     {"--password-stdin", kPasswordStdin, &Invocation::passwordStdin, nullptr, {}},
     {"--group", kGroup, nullptr, &Invocation::group, "GROUP"},
     {"--gateway", kGateway, nullptr, &Invocation::gateway, "ADDRESS"},
+    {"--user", kUser, nullptr, &Invocation::user, "USER"},
+    {"--admin-socket", kAdminSocket, nullptr, &Invocation::adminSocket, "PATH"},
+    {"--plugin-dir", kPluginDir, nullptr, &Invocation::pluginDir, "DIR"},
 };
 
 const OptionSpec *find_option(std::string_view name) {

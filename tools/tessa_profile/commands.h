@@ -21,6 +21,9 @@ enum Option : unsigned {
     kPasswordStdin = 1u << 2,
     kGroup = 1u << 3,
     kGateway = 1u << 4,
+    kUser = 1u << 5,
+    kAdminSocket = 1u << 6,
+    kPluginDir = 1u << 7,
 };
 
 struct Invocation;
@@ -55,6 +58,9 @@ struct Invocation {
     bool passwordStdin = false;
     std::optional<std::string> group;
     std::optional<std::string> gateway;
+    std::optional<std::string> user;  // doctor: whose set-up, by password-database name
+    std::optional<std::string> adminSocket;
+    std::optional<std::string> pluginDir;
 };
 
 struct ParseResult {
@@ -71,5 +77,6 @@ int run_show(const Invocation &invocation);
 int run_create(const Invocation &invocation);
 int run_set_user(const Invocation &invocation);
 int run_check(const Invocation &invocation);
+int run_doctor(const Invocation &invocation);
 
 }  // namespace tessa::profile_tool
