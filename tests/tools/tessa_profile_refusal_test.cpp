@@ -72,7 +72,8 @@ TEST(TessaProfileRefusal, NoProfileDirectoryOrNoHome) {
         TempHome home(false);
         const std::string dir = home.file(".quillane/vendorprofiles");
         const std::string hint =
-            "tessa-profile: the profile directory " + dir + " does not exist; create it with: mkdir -p -m 700 " + dir + "\n";
+            "tessa-profile: the profile directory " + dir + " does not exist; create it with: install -d -m 700 " +
+            home.file(".quillane") + " " + dir + "\n";
         const std::vector<std::vector<std::string>> commands = {
             {"create", "p", "--group", "g", "--password-stdin"}, {"list"}, {"check"}, {"check", "p"},
             {"show", "p"}, {"set-user", "p", "alice"}};

@@ -32,8 +32,9 @@ using DirPtr = std::unique_ptr<DIR, DirCloser>;
 
 void report_unopened(const std::string &path, int error) {
     if (error == ENOENT) {
-        report("the profile directory %s does not exist; create it with: mkdir -p -m 700 %s", path.c_str(),
-               path.c_str());
+        const std::string parent = path.substr(0, path.rfind('/'));
+        report("the profile directory %s does not exist; create it with: install -d -m 700 %s %s", path.c_str(),
+               parent.c_str(), path.c_str());
     } else if (error == ENOTDIR || error == ELOOP) {
         report("cannot open the profile directory %s: a symbolic link or a file is on the way (links below the "
                "home are not followed)",
