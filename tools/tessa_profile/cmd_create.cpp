@@ -84,8 +84,8 @@ int run_create(const Invocation &inv) {
                                       inv.gateway ? inv.gateway->c_str() : nullptr);
     });
     if (written.result != 0) {
-        report("could not write the profile %s%s%s", profile->path.c_str(), written.message.empty() ? "" : ": ",
-               written.message.c_str());
+        const std::string reason = failure_reason(written);
+        report("could not write the profile %s%s%s", profile->path.c_str(), reason.empty() ? "" : ": ", reason.c_str());
         return kExitFailed;
     }
     std::printf("Profile %s written to %s\n", name.c_str(), profile->path.c_str());
