@@ -132,6 +132,7 @@ TEST(TessaProfileRefusal, UsageErrorsExitTwo) {
         {"set-user", "p"},
         {"check", "a", "b"},
         {"show", "p", "--reveal=yes"},
+        {"help", "frobnicate"},
     };
     for (const auto &args : cases) {
         std::string line;
@@ -145,6 +146,13 @@ TEST(TessaProfileRefusal, UsageErrorsExitTwo) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);
     EXPECT_EQ(run_tool({"create", "--help"}).exitCode, 0);
+    EXPECT_EQ(run_tool({"-h"}).out, help.out);
+    // help COMMAND: that command's entry of the summary alone.
+    const ToolResult one = run_tool({"help", "set-user"});
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_EQ(one.out.rfind("  set-user NAME USER ", 0), 0u) << one.out;
+    EXPECT_NE(help.out.find(one.out), std::string::npos) << one.out;
+    EXPECT_EQ(one.out.find("create"), std::string::npos) << one.out;
 }
 
 TEST(TessaProfileRefusal, SetUserRefusals) {
