@@ -186,6 +186,15 @@ manifest=$build/install_manifest.txt
 [ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest.saved"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix/usr" > /dev/null
+# The installed documents' links work where cmake --install put them.
+if sh "$src/tests/docs/check_links.sh" --installed "$prefix/usr/share/doc/tessa" > "$work/links.out"; then
+    echo "ok: links of the installed documents"
+    passed=$((passed + 1))
+else
+    echo "FAIL: links of the documents that cmake --install put in place:"
+    cat "$work/links.out"
+    failures=$((failures + 1))
+fi
 example "$src/docs/deploying.md" uninstall-manifest | sed -e "s|build/native/|$build/|g" \
     -e "s| /usr/| $prefix/usr/|g" > "$work/uninstall.sh"
 sh "$work/uninstall.sh"

@@ -1,9 +1,20 @@
 #!/bin/sh
 # Links between the documents resolve: the file exists and, for "file.md#anchor", one of its
 # headings makes that anchor (lower case, punctuation dropped, blanks as hyphens).
-# Usage: check_links.sh SOURCE_DIR
+# Usage: check_links.sh SOURCE_DIR              README.md and docs/*.md of the source tree
+#        check_links.sh --installed DIR...      the documents as installed: every *.md in each DIR
+#                                               (a package's /usr/share/doc/PACKAGE, or the tree
+#                                               that cmake --install made), links resolved there
 set -eu
-src=$1
+if [ "${1:-}" = --installed ]; then
+    shift
+    docs=$(for dir in "$@"; do find "$dir" -name '*.md' -type f; done | sort)
+    [ -n "$docs" ] || { echo "FAIL: no documents in $*"; exit 1; }
+    src=/
+else
+    src=$1
+    docs="$src/README.md $(ls "$src"/docs/*.md)"
+fi
 failures=0
 links=0
 
@@ -11,7 +22,7 @@ anchors_of() {
     sed -n 's/^#\{1,6\} \(.*\)$/\1/p' "$1" | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 _-]//g; s/ /-/g'
 }
 
-for doc in "$src"/README.md "$src"/docs/*.md; do
+for doc in $docs; do
     dir=$(dirname "$doc")
     for target in $(grep -oE '\]\([^) ]+\)' "$doc" | sed 's/^](//; s/)$//' | grep -vE '^[a-z]+:'); do
         links=$((links + 1))

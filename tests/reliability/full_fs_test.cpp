@@ -1,5 +1,6 @@
 // Saving on a full file system and into a read-only directory: the save reports -1 and the
-// profile that was there stays byte for byte; racoon.conf on a full file system reports -1.
+// profile that was there stays byte for byte, and tessa-profile names the system's reason;
+// racoon.conf on a full file system reports -1.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "cli/tessaline.h"
 #include "tests/reliability/mounts.h"
 #include "tests/support/temp_home.h"
+#include "tests/tools/tool_runner.h"
 
 namespace {
 
@@ -65,6 +67,28 @@ TEST_P(ProfileSaveFault, UserUpdateFailsAndKeepsTheOldProfile) {
     // Through the command-line export as well.
     EXPECT_EQ(nortel_update_profile("office"), -1);
     expect_untouched();
+}
+
+TEST_P(ProfileSaveFault, ToolNamesTheSystemsReason) {
+    const std::string reason =
+        GetParam() == Fault::FullFileSystem ? "No space left on device" : "Read-only file system";
+    const struct {
+        const char *label;
+        std::vector<std::string> args;
+        std::string err;
+    } rows[] = {
+        {"create --force", {"create", "office", "--group", "newgroup", "--password-stdin", "--force"},
+         "tessa-profile: could not write the profile " + path + ": " + reason + "\n"},
+        {"set-user", {"set-user", "office", "bob"},
+         "tessa-profile: profile \"office\": could not store the user name: " + reason + "\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        const tessa::test::ToolResult r = tessa::test::run_tool(row.args, "newsecret\n");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, row.err);
+        expect_untouched();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ProfileSaveFault,

@@ -72,7 +72,8 @@ TEST(TessaProfileRefusal, NoProfileDirectoryOrNoHome) {
         TempHome home(false);
         const std::string dir = home.file(".quillane/vendorprofiles");
         const std::string hint =
-            "tessa-profile: the profile directory " + dir + " does not exist; create it with: mkdir -p -m 700 " + dir + "\n";
+            "tessa-profile: the profile directory " + dir + " does not exist; create it with: install -d -m 700 " +
+            home.file(".quillane") + " " + dir + "\n";
         const std::vector<std::vector<std::string>> commands = {
             {"create", "p", "--group", "g", "--password-stdin"}, {"list"}, {"check"}, {"check", "p"},
             {"show", "p"}, {"set-user", "p", "alice"}};
@@ -181,6 +182,7 @@ TEST(TessaProfileRefusal, UsageErrorsExitTwo) {
         {"set-user", "p"},
         {"check", "a", "b"},
         {"show", "p", "--reveal=yes"},
+        {"help", "frobnicate"},
     };
     for (const auto &args : cases) {
         std::string line;
@@ -194,6 +196,13 @@ TEST(TessaProfileRefusal, UsageErrorsExitTwo) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);
     EXPECT_EQ(run_tool({"create", "--help"}).exitCode, 0);
+    EXPECT_EQ(run_tool({"-h"}).out, help.out);
+    // help COMMAND: that command's entry of the summary alone.
+    const ToolResult one = run_tool({"help", "set-user"});
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_EQ(one.out.rfind("  set-user NAME USER ", 0), 0u) << one.out;
+    EXPECT_NE(help.out.find(one.out), std::string::npos) << one.out;
+    EXPECT_EQ(one.out.find("create"), std::string::npos) << one.out;
 }
 
 TEST(TessaProfileRefusal, SetUserRefusals) {

@@ -93,8 +93,9 @@ int run_create(const Invocation &inv) {
                                       inv.gateway ? inv.gateway->c_str() : nullptr);
     });
     if (written.result != 0) {
-        report("could not write the profile %s%s%s", escaped(profile->path).c_str(), written.message.empty() ? "" : ": ",
-               written.message.c_str());
+        const std::string reason = failure_reason(written);
+        report("could not write the profile %s%s%s", escaped(profile->path).c_str(), reason.empty() ? "" : ": ",
+               reason.c_str());
         return kExitFailed;
     }
     std::printf("Profile %s written to %s\n", escaped(name).c_str(), escaped(profile->path).c_str());

@@ -42,8 +42,12 @@ int run_set_user(const Invocation &inv) {
     if (!profile) return kExitFailed;
     const StoreOutcome updated = call_store([&] { return nortel_profile_update_user(profile->path.c_str(), user.c_str()); });
     if (updated.result != 0) {
-        report("profile %s: %s", quoted(name).c_str(),
-               updated.message.empty() ? "could not store the user name" : updated.message.c_str());
+        const std::string reason = failure_reason(updated);
+        if (updated.message.empty())
+            report("profile %s: could not store the user name%s%s", quoted(name).c_str(), reason.empty() ? "" : ": ",
+                   reason.c_str());
+        else
+            report("profile %s: %s", quoted(name).c_str(), reason.c_str());
         return kExitFailed;
     }
     std::printf("User name of profile %s set to %s\n", escaped(name).c_str(), escaped(user).c_str());

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/output.h"
@@ -38,7 +39,7 @@ constexpr Command kCommands[] = {
      "each profile (or NAME), the admin socket, the plug-ins;\n"
      "changes nothing, and prints the command that would fix\n"
      "each problem"},
-    {kHelpCommand, run_help, 0, 1, 0, 0, "help, --help", "this text"},
+    {kHelpCommand, run_help, 0, 1, 0, 0, "help [COMMAND], --help, -h", "this text, or the entry of COMMAND"},
 };
 
 constexpr CommandList kCommandList{kCommands, std::size(kCommands)};
@@ -61,7 +62,8 @@ constexpr const char kUsageTail[] =
     "\n"
     "The group password is never taken from the command line.\n"
     "\n"
-    "Exit status: 0 success, 1 a check failed or input was refused, 2 usage error.\n";
+    "Exit status: 0 success, 1 a check failed, input was refused or a profile could not be\n"
+    "read or written, 2 usage error.\n";
 
 // Descriptions start in this column; a synopsis that leaves no two spaces before it stands on a
 // line of its own.
@@ -86,7 +88,23 @@ void print_command(const Command &command, std::FILE *out) {
     }
 }
 
-int run_help(const Invocation &) {
+const Command *find_command(std::string_view name) {
+    for (const Command &command : kCommandList)
+        if (command.name == name) return &command;
+    return nullptr;
+}
+
+int run_help(const Invocation &invocation) {
+    if (!invocation.operands.empty()) {
+        const Command *command = find_command(invocation.operands[0]);
+        if (command == nullptr) {
+            report("help: unknown command %s", quoted(invocation.operands[0]).c_str());
+            std::fputs("Try 'tessa-profile --help'.\n", stderr);
+            return kExitUsage;
+        }
+        print_command(*command, stdout);
+        return kExitOk;
+    }
     std::fputs(kUsageHead, stdout);
     for (const Command &command : kCommandList) print_command(command, stdout);
     std::fputs(kUsageTail, stdout);

@@ -5,8 +5,10 @@
 
 #include <libxml/xmlerror.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/handles.h"
 #include "core/nortel_core.h"
@@ -134,11 +136,19 @@ bool holds_control_character(std::string_view text) noexcept {
 StoreOutcome call_store(const std::function<int()> &call) {
     StoreMessageCapture capture;
     int result;
+    int error;
     {
         QuietStdout quiet;
+        errno = 0;
         result = call();
+        error = errno;
     }
-    return StoreOutcome{result, std::string(capture.message())};
+    return StoreOutcome{result, std::string(capture.message()), error};
+}
+
+std::string failure_reason(const StoreOutcome &outcome) {
+    if (!outcome.message.empty()) return outcome.message;
+    return outcome.error != 0 ? std::strerror(outcome.error) : "";
 }
 
 void silence_xml_errors() noexcept {

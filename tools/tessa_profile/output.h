@@ -34,7 +34,11 @@ bool holds_control_character(std::string_view text) noexcept;
 struct StoreOutcome {
     int result;
     std::string message;  // the first message the store reported; empty when it reported none
+    int error;            // errno as the call left it; 0 when it set none
 };
+
+// Why a call failed: the store's message, else the system's text for its error.
+std::string failure_reason(const StoreOutcome &outcome);
 
 // Runs call with standard output sent to /dev/null and the store's messages kept, not printed.
 StoreOutcome call_store(const std::function<int()> &call);

@@ -32,9 +32,9 @@ using DirPtr = std::unique_ptr<DIR, DirCloser>;
 
 void report_unopened(const std::string &path, int error) {
     if (error == ENOENT) {
-        const std::string shown = escaped(path);
-        report("the profile directory %s does not exist; create it with: mkdir -p -m 700 %s", shown.c_str(),
-               shown.c_str());
+        const std::string parent = path.substr(0, path.rfind('/'));
+        report("the profile directory %s does not exist; create it with: install -d -m 700 %s %s",
+               escaped(path).c_str(), escaped(parent).c_str(), escaped(path).c_str());
     } else if (error == ENOTDIR || error == ELOOP) {
         report("cannot open the profile directory %s: a symbolic link or a file is on the way (links below the "
                "home are not followed)",
