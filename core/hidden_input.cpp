@@ -1,6 +1,7 @@
 #include "core/hidden_input.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,12 +13,32 @@ namespace {
 constexpr int kPromptSignals[] = {SIGALRM, SIGHUP, SIGINT, SIGPIPE, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr std::size_t kSignalCount = sizeof kPromptSignals / sizeof kPromptSignals[0];
 
+// A disposition as the kernel holds it, read and set back unchanged: the C library's sigaction
+// would add its own restorer to one that never had it, and the host would find it changed.
+struct KernelAction {
+    void *handler;
+    unsigned long flags;
+    void *restorer;
+    unsigned long long mask;
+};
+#if !defined(__x86_64__) && !defined(__i386__)
+#error "KernelAction has the layout of x86 and x86-64"
+#endif
+
+bool get_action(int sig, KernelAction &action) noexcept {
+    return ::syscall(SYS_rt_sigaction, sig, nullptr, &action, sizeof action.mask) == 0;
+}
+
+void set_action(int sig, const KernelAction &action) noexcept {
+    ::syscall(SYS_rt_sigaction, sig, &action, nullptr, sizeof action.mask);
+}
+
 // Shared with the handler, which may only touch these and make async-signal-safe calls. They are
 // written while no handler of ours is installed, except the caught flags.
 int g_fd = -1;
 int g_when = TCSANOW;
 termios g_shown;  // the attributes to put back
-struct sigaction g_previous[kSignalCount];
+KernelAction g_previous[kSignalCount];
 bool g_ours[kSignalCount];
 volatile sig_atomic_t g_caught[kSignalCount];
 
@@ -29,12 +50,8 @@ std::size_t index_of(int sig) noexcept {
 
 bool stops(int sig) noexcept { return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU; }
 
-bool is_handler(const struct sigaction &sa) noexcept {
-    if ((sa.sa_flags & SA_SIGINFO) != 0) return true;
-    return sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN;
-}
-
-bool ignored(const struct sigaction &sa) noexcept { return !is_handler(sa) && sa.sa_handler == SIG_IGN; }
+bool takes_default(const KernelAction &a) noexcept { return a.handler == reinterpret_cast<void *>(SIG_DFL); }
+bool ignored(const KernelAction &a) noexcept { return a.handler == reinterpret_cast<void *>(SIG_IGN); }
 
 void on_prompt_signal(int sig) {
     const int savedErrno = errno;
@@ -43,9 +60,9 @@ void on_prompt_signal(int sig) {
         g_caught[i] = 1;
         // The default ends the process: nothing of the prompt is left to wait for. Blocked while
         // this runs, the signal raised again arrives as it returns.
-        if (!stops(sig) && !is_handler(g_previous[i])) {
+        if (!stops(sig) && takes_default(g_previous[i])) {
             ::tcsetattr(g_fd, g_when, &g_shown);
-            ::sigaction(sig, &g_previous[i], nullptr);
+            set_action(sig, g_previous[i]);
             ::raise(sig);
         }
     }
@@ -60,14 +77,14 @@ void catch_signals() noexcept {
     for (std::size_t i = 0; i < kSignalCount; ++i) {
         g_caught[i] = 0;
         g_ours[i] = false;
-        if (::sigaction(kPromptSignals[i], nullptr, &g_previous[i]) != 0 || ignored(g_previous[i])) continue;
+        if (!get_action(kPromptSignals[i], g_previous[i]) || ignored(g_previous[i])) continue;
         g_ours[i] = ::sigaction(kPromptSignals[i], &ours, nullptr) == 0;
     }
 }
 
 void restore_dispositions() noexcept {
     for (std::size_t i = 0; i < kSignalCount; ++i) {
-        if (g_ours[i]) ::sigaction(kPromptSignals[i], &g_previous[i], nullptr);
+        if (g_ours[i]) set_action(kPromptSignals[i], g_previous[i]);
         g_ours[i] = false;
     }
 }
@@ -88,7 +105,7 @@ Passed raise_caught() noexcept {
             stopped = true;
         } else {
             ::raise(sig);
-            if ((g_previous[i].sa_flags & SA_RESTART) == 0) end = true;
+            if ((g_previous[i].flags & SA_RESTART) == 0) end = true;
         }
     }
     if (end) return Passed::kEnd;
