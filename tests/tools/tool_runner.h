@@ -16,6 +16,9 @@ struct ToolResult {
 
 ToolResult run_tool(const std::vector<std::string> &args, std::string_view stdinData = {});
 
+// Replaces this process with the tool (for a child the test drives itself).
+[[noreturn]] void exec_tool(const std::vector<std::string> &args);
+
 struct PtyResult {
     int exitCode = -1;
     std::string screen;       // everything the terminal showed
