@@ -15,6 +15,7 @@
 #include "cli/profile_cuts.h"
 #include "cli/tessaline.h"
 #include "core/fixed_field.h"
+#include "core/hidden_input.h"
 #include "core/privdata.h"
 #include "core/profile_store.h"
 #include "core/secure_wipe.h"
@@ -107,25 +108,44 @@ bool StdinReader::line(char *field, std::size_t size) noexcept {
     return true;
 }
 
-int getPassword(char *buf, std::size_t size) noexcept {
-    termios saved{};
-    const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (terminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    std::fflush(stdout);
+namespace {
 
+void prompt(const char *text) noexcept {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+// One word, read on when a signal caught at the prompt has been passed on and the read is to go
+// on; after a stop the prompt is shown again, as the shell's lines have taken its place.
+ScanResult read_hidden_word(HiddenInput &hidden, char *word, std::size_t size, const char *promptAgain) noexcept {
+    for (;;) {
+        if (hidden.interrupted()) {
+            const HiddenInput::Resume resume = hidden.pass_on_signals();
+            if (resume == HiddenInput::Resume::kEnd) return ScanResult::kEndOfInput;
+            if (resume == HiddenInput::Resume::kReadOnAfterStop && promptAgain != nullptr) prompt(promptAgain);
+        }
+        const ScanResult r = StdinReader().word(word, size);
+        if (r != ScanResult::kEndOfInput || !std::ferror(stdin) || !hidden.interrupted()) return r;
+        std::clearerr(stdin);
+    }
+}
+
+}  // namespace
+
+int getPassword(char *buf, std::size_t size, const char *promptAgain) noexcept {
     char word[kCliFieldSize];
     WipeOnExit wipeWord(word);
-    if (StdinReader().word(word, sizeof word) == ScanResult::kEndOfInput) {
+    ScanResult got;
+    {
+        HiddenInput hidden(STDIN_FILENO, ECHO, TCSANOW);
+        std::fflush(stdout);
+        got = read_hidden_word(hidden, word, sizeof word, promptAgain);
+    }
+    if (got == ScanResult::kEndOfInput) {
         std::puts("Error input password.");
     } else {
         copy_field(buf, size, field_text(word));
     }
-
-    if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     std::putchar('\n');
     return 0;
 }
@@ -150,9 +170,11 @@ struct Credentials {
     std::exit(1);
 }
 
-void prompt(const char *text) noexcept {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
+// The prompt, and its password read with the prompt to show again after a stop.
+template <std::size_t N>
+void prompt_password(const char *text, char (&field)[N]) noexcept {
+    prompt(text);
+    getPassword(field, N, text);
 }
 
 void gather_from_profile(const CliPluginRecord &record, Credentials &c) noexcept {
@@ -170,8 +192,7 @@ void gather_from_profile(const CliPluginRecord &record, Credentials &c) noexcept
     // An empty line keeps the stored name; anything typed replaces it whole.
     StdinReader().line(c.typedName, sizeof c.typedName);
     if (c.typedName[0] != '\0') copy_field(c.userName, field_text(c.typedName));
-    prompt("User Password\t\t: ");
-    getPassword(c.userPassword);
+    prompt_password("User Password\t\t: ", c.userPassword);
 }
 
 // A line that begins with prefix gives the rest of it; any other line gives an empty value.
@@ -251,8 +272,7 @@ extern "C" TESSA_EXPORT int nortel_create_vendor_profile(const char *path) {
     StdinReader in;
     prompt("Group Name\t\t: ");
     in.line(groupName, sizeof groupName);
-    prompt("Group Password\t\t: ");
-    getPassword(groupPassword);
+    prompt_password("Group Password\t\t: ", groupPassword);
     prompt("Gateway IP\t\t: ");
     if (in.word(gateway, sizeof gateway) == ScanResult::kEndOfInput) std::puts("Error input gatewayIP.");
 

@@ -38,7 +38,10 @@ public:
 // terminal's echo off (when stdin is one; restored afterwards), then a line end on standard
 // output. At end of input it prints "Error input password." and leaves buf untouched. Its own
 // copy of the word is wiped. Always 0.
-int getPassword(char *buf, std::size_t size) noexcept;
+// A signal at the prompt finds the terminal as it was and then the host's own disposition; after
+// a stop echo goes off again and promptAgain, when given, is printed. A handler that returns and
+// would not have restarted the read ends the prompt as the end of input does.
+int getPassword(char *buf, std::size_t size, const char *promptAgain = nullptr) noexcept;
 
 template <std::size_t N>
 int getPassword(char (&buf)[N]) noexcept {

@@ -3,16 +3,21 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
 #include "cli/prompt.h"
+#include "tests/support/pty_prompt.h"
 
 namespace {
 
@@ -74,5 +79,257 @@ TEST(PasswordPrompt, EchoOffWhileReadingOnATerminal) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(shown, "\r\n[first] echo on\r\n");
 }
+
+// ---- signals at the prompt: the plug-in runs inside the host's process ----
+
+// Every disposition and the mask, to see that the prompt leaves them as it found them.
+struct SignalState {
+    struct Action {
+        int result;
+        void *handler;
+        int flags;
+        unsigned long long maskBits;
+    } actions[NSIG];
+    unsigned long long blockedBits;
+
+    static unsigned long long bits_of(const sigset_t &set) {
+        unsigned long long bits = 0;
+        for (int s = 1; s < NSIG && s < 64; ++s)
+            if (sigismember(&set, s) == 1) bits |= 1ULL << s;
+        return bits;
+    }
+    static SignalState now() {
+        SignalState state{};
+        for (int s = 1; s < NSIG; ++s) {
+        struct sigaction sa {};
+            state.actions[s].result = sigaction(s, nullptr, &sa);
+            state.actions[s].handler = reinterpret_cast<void *>(sa.sa_handler);
+            state.actions[s].flags = sa.sa_flags;
+            state.actions[s].maskBits = bits_of(sa.sa_mask);
+        }
+        sigset_t blocked;
+        sigprocmask(SIG_BLOCK, nullptr, &blocked);
+        state.blockedBits = bits_of(blocked);
+        return state;
+    }
+    bool dispositions_equal(const SignalState &o) const {
+        for (int s = 1; s < NSIG; ++s) {
+            const Action &a = actions[s], &b = o.actions[s];
+            if (a.result != b.result || a.handler != b.handler || a.flags != b.flags || a.maskBits != b.maskBits)
+                return false;
+        }
+        return true;
+    }
+};
+
+// What the child saw of its own process around the prompt, sent through a pipe.
+struct PromptReport {
+    char password[128];
+    int handlerCalls;
+    int echoInHandler;  // 1 when the terminal echoed as the host's handler ran
+    bool dispositionsKept;
+    bool maskKept;
+};
+
+enum class HostDisposition { kDefault, kIgnored, kHandlerRestarting, kHandlerInterrupting };
+
+volatile sig_atomic_t g_handlerCalls = 0;
+volatile sig_atomic_t g_echoInHandler = -1;
+int g_handlerNotify = -1;
+
+void host_handler(int) {
+    ++g_handlerCalls;
+    g_echoInHandler = tessa::test::echo_on(STDIN_FILENO) ? 1 : 0;
+    const char byte = 'h';
+    if (write(g_handlerNotify, &byte, 1) != 1) _exit(4);
+}
+
+void take_disposition(int sig, HostDisposition d) {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    switch (d) {
+        case HostDisposition::kDefault: return;
+        case HostDisposition::kIgnored: sa.sa_handler = SIG_IGN; break;
+        case HostDisposition::kHandlerRestarting: sa.sa_handler = host_handler; sa.sa_flags = SA_RESTART; break;
+        case HostDisposition::kHandlerInterrupting: sa.sa_handler = host_handler; break;
+    }
+    sigaction(sig, &sa, nullptr);
+}
+
+constexpr char kAgain[] = "Password again: ";
+constexpr char kTyped[] = "typed-Secret";
+
+// The host: its own disposition for sig and a blocked signal of its own, then the prompt.
+[[noreturn]] void host_child(int sig, HostDisposition d, int reportFd, int notifyFd) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    sigset_t hostMask;
+    sigemptyset(&hostMask);
+    sigaddset(&hostMask, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &hostMask, nullptr);
+    g_handlerNotify = notifyFd;
+    take_disposition(sig, d);
+    const SignalState before = SignalState::now();
+
+    PromptReport report{};
+    std::strcpy(report.password, "unchanged");
+    tessa::cli::getPassword(report.password, sizeof report.password, kAgain);
+
+    std::fflush(stdout);
+    const SignalState after = SignalState::now();
+    report.handlerCalls = g_handlerCalls;
+    report.echoInHandler = g_echoInHandler;
+    report.dispositionsKept = after.dispositions_equal(before);
+    report.maskKept = after.blockedBits == before.blockedBits;
+    if (write(reportFd, &report, sizeof report) != static_cast<ssize_t>(sizeof report)) _exit(5);
+    _exit(0);
+}
+
+bool read_report(int fd, PromptReport &report) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 10000) == 1 && read(fd, &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+}
+
+bool byte_within_10s(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char byte;
+    return poll(&p, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
+}
+
+// Pipes for the report and the handler's notice; the child's ends closed in the parent.
+struct ChildPipes {
+    int report[2] = {-1, -1};
+    int notify[2] = {-1, -1};
+    ChildPipes() {
+        if (pipe(report) != 0 || pipe(notify) != 0) ADD_FAILURE() << "pipe";
+    }
+    void parent_side() {
+        close(report[1]);
+        close(notify[1]);
+    }
+    ~ChildPipes() {
+        close(report[0]);
+        close(notify[0]);
+    }
+};
+
+void type(const tessa::test::PtyJob &job, const std::string &text) {
+    ASSERT_EQ(write(job.master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+const char *disposition_name(HostDisposition d) {
+    switch (d) {
+        case HostDisposition::kDefault: return "Default";
+        case HostDisposition::kIgnored: return "Ignored";
+        case HostDisposition::kHandlerRestarting: return "HandlerRestarting";
+        case HostDisposition::kHandlerInterrupting: return "HandlerInterrupting";
+    }
+    return "?";
+}
+
+class SignalAtPasswordPrompt : public ::testing::TestWithParam<std::tuple<int, HostDisposition>> {};
+
+// A signal that ends a process finds the terminal echoing again, then the host's disposition:
+// the default ends the process; an ignored one changes nothing; the host's handler runs, and the
+// prompt then reads on hidden (SA_RESTART) or ends as its read was cut short. Either way the host
+// has its dispositions and mask back when the prompt returns.
+TEST_P(SignalAtPasswordPrompt, TerminalBackBeforeTheHostsDispositionWhichStaysAsFound) {
+    const auto [sig, disposition] = GetParam();
+    ChildPipes pipes;
+    tessa::test::PtyJob job;
+    ASSERT_GE(job.pid, 0);
+    if (job.pid == 0) host_child(sig, disposition, pipes.report[1], pipes.notify[1]);
+    pipes.parent_side();
+
+    std::string screen;
+    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
+    ASSERT_EQ(kill(job.pid, sig), 0);
+    int status = 0;
+    if (disposition == HostDisposition::kDefault) {
+        ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_TRUE(tessa::test::echo_on(job.master)) << "the terminal was left without echo";
+        return;
+    }
+    const bool handled = disposition != HostDisposition::kIgnored;
+    if (handled) {
+        ASSERT_TRUE(byte_within_10s(pipes.notify[0])) << "the host's handler did not run";
+    }
+    const bool readsOn = disposition != HostDisposition::kHandlerInterrupting;
+    if (readsOn) {
+        ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << "echo not off again: " << screen;
+        type(job, std::string(kTyped) + "\n");
+    }
+    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    PromptReport report{};
+    ASSERT_TRUE(read_report(pipes.report[0], report));
+
+    EXPECT_TRUE(tessa::test::echo_on(job.master));
+    EXPECT_TRUE(report.dispositionsKept);
+    EXPECT_TRUE(report.maskKept);
+    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
+    EXPECT_EQ(report.handlerCalls, handled ? 1 : 0);
+    if (handled) {
+        EXPECT_EQ(report.echoInHandler, 1) << "the host's handler found echo off";
+    }
+    if (readsOn) {
+        EXPECT_STREQ(report.password, kTyped);
+    } else {
+        EXPECT_STREQ(report.password, "unchanged");
+        EXPECT_NE(screen.find("Error input password."), std::string::npos) << screen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndingSignals, SignalAtPasswordPrompt,
+    ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE),
+                       ::testing::Values(HostDisposition::kDefault, HostDisposition::kIgnored,
+                                         HostDisposition::kHandlerRestarting,
+                                         HostDisposition::kHandlerInterrupting)),
+    [](const ::testing::TestParamInfo<std::tuple<int, HostDisposition>> &row) {
+        return std::string(sigabbrev_np(std::get<0>(row.param))) + disposition_name(std::get<1>(row.param));
+    });
+
+class StopAtPasswordPrompt : public ::testing::TestWithParam<int> {};
+
+// A stop finds the terminal echoing while the process is stopped; once continued, echo is off
+// again and the prompt shown again before anything is read, so the password typed then is not
+// echoed.
+TEST_P(StopAtPasswordPrompt, EchoWhileStoppedAndHiddenAgainOnResume) {
+    const int sig = GetParam();
+    ChildPipes pipes;
+    tessa::test::PtyJob job;
+    ASSERT_GE(job.pid, 0);
+    if (job.pid == 0) host_child(sig, HostDisposition::kDefault, pipes.report[1], pipes.notify[1]);
+    pipes.parent_side();
+
+    std::string screen;
+    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
+    ASSERT_EQ(kill(job.pid, sig), 0);
+    int status = 0;
+    ASSERT_TRUE(tessa::test::wait_until_stopped(job, screen));
+    EXPECT_TRUE(tessa::test::echo_on(job.master)) << "stopped with echo off";
+    const std::size_t beforeResume = screen.size();
+    ASSERT_EQ(kill(job.pid, SIGCONT), 0);
+    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen, kAgain, beforeResume))
+        << "not hidden and prompting again: " << screen;
+    type(job, std::string(kTyped) + "\n");
+    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    PromptReport report{};
+    ASSERT_TRUE(read_report(pipes.report[0], report));
+
+    EXPECT_STREQ(report.password, kTyped);
+    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
+    EXPECT_TRUE(tessa::test::echo_on(job.master));
+    EXPECT_TRUE(report.dispositionsKept);
+    EXPECT_TRUE(report.maskKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopSignals, StopAtPasswordPrompt, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         [](const ::testing::TestParamInfo<int> &row) {
+                             return std::string(sigabbrev_np(row.param));
+                         });
 
 }  // namespace

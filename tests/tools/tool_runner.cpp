@@ -16,7 +16,11 @@
 namespace tessa::test {
 namespace {
 
-[[noreturn]] void exec_tool(const std::vector<std::string> &args) {
+int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
+void exec_tool(const std::vector<std::string> &args) {
     std::vector<char *> argv;
     static char tool[] = TESSA_PROFILE_TOOL;
     argv.push_back(tool);
@@ -26,10 +30,6 @@ namespace {
     std::perror("execv tessa-profile");
     _exit(127);
 }
-
-int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-
-}  // namespace
 
 ToolResult run_tool(const std::vector<std::string> &args, std::string_view stdinData) {
     const ChildResult r = run_in_child(

@@ -22,6 +22,9 @@ ToolResult run_tool(const std::vector<std::string> &args, std::string_view stdin
 inline constexpr int kPrepareFailed = 77;
 ToolResult run_tool_after(const std::function<bool()> &prepare, const std::vector<std::string> &args);
 
+// Replaces this process with the tool (for a child the test drives itself).
+[[noreturn]] void exec_tool(const std::vector<std::string> &args);
+
 struct PtyResult {
     int exitCode = -1;
     std::string screen;       // everything the terminal showed

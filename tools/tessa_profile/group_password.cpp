@@ -1,7 +1,6 @@
 #include "tools/tessa_profile/group_password.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "core/codec.h"
 #include "core/handles.h"
+#include "core/hidden_input.h"
 #include "core/secure_wipe.h"
 #include "tools/tessa_profile/output.h"
 
@@ -22,13 +22,28 @@ namespace {
 
 enum class InputResult { Ok, NoTerminal, Ended, TooLong, HasNul, Mismatch, TerminalError };
 
+void write_text(int fd, std::string_view text) noexcept {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 // Reads one line into out, without its line end. Byte by byte, so nothing after the line is
-// consumed from a shared descriptor.
-InputResult read_line(int fd, PasswordField &out) noexcept {
+// consumed from a shared descriptor. With hidden, a signal caught while it waits is passed on;
+// after a stop the prompt is shown again.
+InputResult read_line(int fd, PasswordField &out, HiddenInput *hidden = nullptr, std::string_view prompt = {}) noexcept {
     out.length = 0;
     out.text[0] = '\0';
     bool sawAny = false;
     for (;;) {
+        if (hidden != nullptr && hidden->interrupted()) {
+            const HiddenInput::Resume resume = hidden->pass_on_signals();
+            if (resume == HiddenInput::Resume::kEnd) return InputResult::TerminalError;
+            if (resume == HiddenInput::Resume::kReadOnAfterStop) write_text(fd, prompt);
+        }
         char c;
         const ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && errno == EINTR) continue;
@@ -47,70 +62,17 @@ InputResult read_line(int fd, PasswordField &out) noexcept {
     return InputResult::Ok;
 }
 
-// Echo must come back even when the user interrupts at the prompt.
-int g_ttyFd = -1;
-termios g_savedTermios;
-
-void restore_and_reraise(int sig) {
-    if (g_ttyFd >= 0) ::tcsetattr(g_ttyFd, TCSAFLUSH, &g_savedTermios);
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-}
-
-class EchoOff {
-public:
-    explicit EchoOff(int fd) noexcept {
-        if (::tcgetattr(fd, &g_savedTermios) != 0) return;
-        g_ttyFd = fd;
-        for (int sig : kSignals) {
-            struct sigaction sa {};
-            sa.sa_handler = restore_and_reraise;
-            ::sigemptyset(&sa.sa_mask);
-            ::sigaction(sig, &sa, &saved_[index(sig)]);
-        }
-        termios quiet = g_savedTermios;
-        quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK | ECHONL));
-        ok_ = ::tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
-    }
-    ~EchoOff() {
-        if (g_ttyFd < 0) return;
-        ::tcsetattr(g_ttyFd, TCSAFLUSH, &g_savedTermios);
-        for (int sig : kSignals) ::sigaction(sig, &saved_[index(sig)], nullptr);
-        g_ttyFd = -1;
-    }
-    EchoOff(const EchoOff &) = delete;
-    EchoOff &operator=(const EchoOff &) = delete;
-    bool ok() const noexcept { return ok_; }
-
-private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
-    static std::size_t index(int sig) noexcept {
-        for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
-            if (kSignals[i] == sig) return i;
-        return 0;
-    }
-    struct sigaction saved_[sizeof kSignals / sizeof kSignals[0]] = {};
-    bool ok_ = false;
-};
-
-void write_text(int fd, std::string_view text) noexcept {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 InputResult prompt_hidden(int fd, std::string_view prompt, PasswordField &out) noexcept {
     InputResult result;
     {
         // Echo goes off before the prompt appears: turning it off flushes pending input, which
         // must not be the answer of someone who types as soon as the prompt shows.
-        EchoOff echoOff(fd);
-        if (!echoOff.ok()) return InputResult::TerminalError;
+        HiddenInput hidden(fd, ECHO | ECHOE | ECHOK | ECHONL, TCSAFLUSH);
+        // Started in the background, the tool is stopped until it may turn echo off.
+        if (!hidden.hidden() && hidden.interrupted()) hidden.pass_on_signals();
+        if (!hidden.hidden()) return InputResult::TerminalError;
         write_text(fd, prompt);
-        result = read_line(fd, out);
+        result = read_line(fd, out, &hidden, prompt);
     }
     write_text(fd, "\n");  // the user's Enter was not echoed
     return result;
