@@ -33,8 +33,10 @@ struct Owner {
     gid_t gid;
 };
 
-// Who a save must leave the profile to: the owner of the regular file there now, or the real user
-// when there is none (a new profile).
+// Who a save must leave the profile to: the owner and group of the profile there now, taken only
+// from the profile itself (a regular file with one link, the real or effective user's, or any
+// owner's when the real user is root); otherwise, and when there is none, the real user and group,
+// as for a new profile. A hard link to someone else's file never lends the save its owner.
 Owner owner_for(const Location &at) noexcept;
 Owner owner_of(const struct stat &st) noexcept;
 
