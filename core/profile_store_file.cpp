@@ -261,6 +261,11 @@ UniqueFd open_regular(const Location &at, struct stat &st) noexcept {
         return UniqueFd();
     UniqueFd fd(::openat(at.directory.get(), at.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
+    // A privileged host reads only the user's own profile, never another's file linked in.
+    if (!is_own_profile(st)) {
+        errno = EPERM;
+        return UniqueFd();
+    }
     return fd;
 }
 
@@ -268,16 +273,15 @@ namespace {
 
 Owner new_profile_owner() noexcept { return Owner{::getuid(), ::getgid()}; }
 
-// The file is the profile itself, not another's file linked in: it has no other name, and it is
-// the real or the effective user's. Only an administrator's own process (real user root) keeps a
-// profile that it gave to someone else: a user cannot give a file away, so for any other real
-// user such a file came in through a link whose first name is gone.
+}  // namespace
+
+// No other name, and the real or the effective user's. Only an administrator's own process (real
+// user root) takes a profile that it gave to someone else: a user cannot give a file away, so for
+// any other real user such a file came in through a link whose first name is gone.
 bool is_own_profile(const struct stat &st) noexcept {
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
     return st.st_uid == ::getuid() || st.st_uid == ::geteuid() || ::getuid() == 0;
 }
-
-}  // namespace
 
 Owner owner_of(const struct stat &st) noexcept {
     return is_own_profile(st) ? Owner{st.st_uid, st.st_gid} : new_profile_owner();

@@ -23,9 +23,14 @@ struct Location {
 // "..", too long, or a temporary file of the store.
 bool open_location(const char *path, Location &out) noexcept;
 
+// Whether the file is the profile itself, not someone else's file linked in (profile_store_file.cpp
+// says how that is told).
+bool is_own_profile(const struct stat &st) noexcept;
+
 // The profile opened for reading: a regular file only, never through a link, and without
-// blocking, so a FIFO or a device at the path fails at once. Invalid on failure; on success st
-// receives its status.
+// blocking, so a FIFO or a device at the path fails at once; and only the profile itself
+// (is_own_profile), so that a host with more rights reads no other file linked in at its name.
+// Invalid on failure; on success st receives its status.
 UniqueFd open_regular(const Location &at, struct stat &st) noexcept;
 
 struct Owner {
@@ -34,9 +39,8 @@ struct Owner {
 };
 
 // Who a save must leave the profile to: the owner and group of the profile there now, taken only
-// from the profile itself (a regular file with one link, the real or effective user's, or any
-// owner's when the real user is root); otherwise, and when there is none, the real user and group,
-// as for a new profile. A hard link to someone else's file never lends the save its owner.
+// from the profile itself (is_own_profile); otherwise, and when there is none, the real user and
+// group, as for a new profile. A hard link to someone else's file never lends the save its owner.
 Owner owner_for(const Location &at) noexcept;
 Owner owner_of(const struct stat &st) noexcept;
 
