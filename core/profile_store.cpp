@@ -14,17 +14,13 @@
 #include "core/fixed_field.h"
 #include "core/handles.h"
 #include "core/profile_store_file.h"
+#include "core/profile_store_parse.h"
 #include "core/user_home.h"
 
 namespace {
 
 constexpr char kProfileDir[] = "/.quillane/vendorprofiles/";
 constexpr std::size_t kLocationSize = 4096;
-
-// libxml2's own diagnostics stay off: the store reports through show_error_message.
-// No network access and no external entities; blank text between elements is dropped so that a
-// formatted save indents the children again.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 const xmlChar *xml_text(const char *s) noexcept { return reinterpret_cast<const xmlChar *>(s); }
 
@@ -39,7 +35,8 @@ xmlNode *vendor_root(xmlDoc *doc) noexcept {
 }
 
 // The profile at path, opened without following a link on the way or at the end and without
-// blocking, then parsed from that descriptor: only a regular file is read.
+// blocking, then parsed from that descriptor: only a regular file is read, and only a document
+// without a DTD or entities (profile_store_parse.h).
 struct OpenedProfile {
     tessa::profile::Location location;
     struct stat status {};
@@ -49,7 +46,7 @@ struct OpenedProfile {
 bool parse_opened(OpenedProfile &out) noexcept {
     const tessa::UniqueFd fd = tessa::profile::open_regular(out.location, out.status);
     if (!fd.valid()) return false;
-    out.doc.reset(xmlReadFd(fd.get(), nullptr, nullptr, kParseOptions));
+    out.doc = tessa::profile::parse_profile_fd(fd.get());
     return out.doc != nullptr;
 }
 

@@ -261,16 +261,36 @@ UniqueFd open_regular(const Location &at, struct stat &st) noexcept {
         return UniqueFd();
     UniqueFd fd(::openat(at.directory.get(), at.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
+    // A privileged host reads only the user's own profile, never another's file linked in.
+    if (!is_own_profile(st)) {
+        errno = EPERM;
+        return UniqueFd();
+    }
     return fd;
 }
 
-Owner owner_of(const struct stat &st) noexcept { return Owner{st.st_uid, st.st_gid}; }
+namespace {
+
+Owner new_profile_owner() noexcept { return Owner{::getuid(), ::getgid()}; }
+
+}  // namespace
+
+// No other name, and the real or the effective user's. Only an administrator's own process (real
+// user root) takes a profile that it gave to someone else: a user cannot give a file away, so for
+// any other real user such a file came in through a link whose first name is gone.
+bool is_own_profile(const struct stat &st) noexcept {
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    return st.st_uid == ::getuid() || st.st_uid == ::geteuid() || ::getuid() == 0;
+}
+
+Owner owner_of(const struct stat &st) noexcept {
+    return is_own_profile(st) ? Owner{st.st_uid, st.st_gid} : new_profile_owner();
+}
 
 Owner owner_for(const Location &at) noexcept {
     struct stat st {};
-    if (::fstatat(at.directory.get(), at.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        return owner_of(st);
-    return Owner{::getuid(), ::getgid()};
+    if (::fstatat(at.directory.get(), at.name, &st, AT_SYMLINK_NOFOLLOW) == 0) return owner_of(st);
+    return new_profile_owner();
 }
 
 bool replace_file(const Location &at, const unsigned char *data, std::size_t size, Owner owner) noexcept {

@@ -23,9 +23,14 @@ struct Location {
 // "..", too long, or a temporary file of the store.
 bool open_location(const char *path, Location &out) noexcept;
 
+// Whether the file is the profile itself, not someone else's file linked in (profile_store_file.cpp
+// says how that is told).
+bool is_own_profile(const struct stat &st) noexcept;
+
 // The profile opened for reading: a regular file only, never through a link, and without
-// blocking, so a FIFO or a device at the path fails at once. Invalid on failure; on success st
-// receives its status.
+// blocking, so a FIFO or a device at the path fails at once; and only the profile itself
+// (is_own_profile), so that a host with more rights reads no other file linked in at its name.
+// Invalid on failure; on success st receives its status.
 UniqueFd open_regular(const Location &at, struct stat &st) noexcept;
 
 struct Owner {
@@ -33,8 +38,9 @@ struct Owner {
     gid_t gid;
 };
 
-// Who a save must leave the profile to: the owner of the regular file there now, or the real user
-// when there is none (a new profile).
+// Who a save must leave the profile to: the owner and group of the profile there now, taken only
+// from the profile itself (is_own_profile); otherwise, and when there is none, the real user and
+// group, as for a new profile. A hard link to someone else's file never lends the save its owner.
 Owner owner_for(const Location &at) noexcept;
 Owner owner_of(const struct stat &st) noexcept;
 

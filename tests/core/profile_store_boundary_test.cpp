@@ -208,7 +208,7 @@ TEST(ProfileStoreBoundary, NoPathOrDocumentReachesTheNetwork) {
         int readResult;
     } rows[] = {
         {"path is a URL", listener.url("office"), -1},
-        {"document refers to URLs", referring, 0},
+        {"document refers to URLs", referring, -1},  // a DTD: refused before anything is loaded
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -24,9 +24,6 @@ TEST_F(ProfileStore, ReadTakesOnlyTheKnownDirectChildren) {
          "keep-g", "keep-p", " "},
         {"empty_root", "<vendor/>", "keep-g", "keep-p", "keep-u"},
         {"escaped", "<vendor><username>a&amp;b&lt;c&gt;&#65;</username></vendor>", "keep-g", "keep-p", "a&b<c>A"},
-        {"external_entity_not_loaded",
-         "<!DOCTYPE vendor [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><vendor><groupname>&x;</groupname></vendor>",
-         "", "keep-p", "keep-u"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -99,7 +99,7 @@ TEST(BadProfileInput, Reader) {
         {"external entity", At::File,
          "<?xml version=\"1.0\"?>\n<!DOCTYPE vendor [<!ENTITY e SYSTEM \"/etc/passwd\">]>\n"
          "<vendor><groupname>&e;</groupname></vendor>\n",
-         0, "", ""},
+         -1, "Could not XML parse the profile", "before"},
     };
     TempHome home;
     const std::string path = home.profile("office");
