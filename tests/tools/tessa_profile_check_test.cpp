@@ -1,5 +1,6 @@
 // check and list against damaged profiles beside a good one.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -114,6 +115,29 @@ TEST_F(DamagedProfile, ShowMarksAnUndecodablePasswordOnReveal) {
     const ToolResult r = run_tool({"show", "bad", "--reveal", "--force"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Group password: (group password does not decode)\n"), std::string::npos) << r.out;
+}
+
+// The tool reads the gateway address itself, beside the store's read: that parse must refuse an
+// entity as the store does, or a profile of less than 64 KiB (the most the tool reads) holding
+// 14,000 references to a 16,000-character entity asks for hundreds of megabytes. The peak resident
+// size of the tool's runs tells, whatever they print.
+TEST(TessaProfileEntities, AnEntityBombInTheGatewayIsRefusedWithoutTheMemory) {
+    TempHome home;
+    std::string references;
+    for (int i = 0; i < 14000; ++i) references += "&e;";
+    write_file(home.profile("bomb"), "<?xml version=\"1.0\"?>\n<!DOCTYPE vendor [<!ENTITY e \"" +
+                                         std::string(16000, 'A') + "\">]>\n<vendor vendorname=\"nortel\">"
+                                         "<groupname>g</groupname><gatewayip>" + references +
+                                         "</gatewayip></vendor>\n");
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{{"show", "bomb"}, {"check"}}) {
+        SCOPED_TRACE(args[0]);
+        const ToolResult r = run_tool(args);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find("Could not XML parse the profile"), std::string::npos) << r.out << r.err;
+    }
+    rusage children{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 96L * 1024) << "kB at the peak of the largest run";
 }
 
 }  // namespace

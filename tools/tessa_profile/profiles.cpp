@@ -17,6 +17,7 @@
 #include "core/fixed_field.h"
 #include "core/nortel_core.h"
 #include "core/profile_store.h"
+#include "core/profile_store_parse.h"
 #include "core/user_home.h"
 #include "tools/tessa_profile/output.h"
 
@@ -84,9 +85,8 @@ bool named(const xmlNode *node, const char *name) {
 std::optional<std::string> read_gateway_address(const std::string &path) {
     std::vector<char> bytes;
     if (!read_bounded(path, bytes) || bytes.empty()) return std::nullopt;
-    // No network, no external entities, no error output: the same safe parse as the store's.
-    XmlDocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    // The store's own parse: no network, no DTD, no entity ever expanded.
+    XmlDocPtr doc = tessa::profile::parse_profile_memory(bytes.data(), bytes.size());
     if (!doc) return std::nullopt;
     const xmlNode *root = xmlDocGetRootElement(doc.get());
     if (root == nullptr || !named(root, "vendor")) return std::nullopt;
