@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/admin_client.h"
+#include "cli/reply_dispatch.h"
 #include "cli/tunnel_up.h"
 #include "core/norteladmin.h"
 #include "tests/support/admin_daemon.h"

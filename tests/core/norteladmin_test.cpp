@@ -13,20 +13,17 @@
 
 namespace {
 
-using tessa::admin::construct_message;
 using tessa::test::ipv4;
 
-std::vector<unsigned char> build(uint16_t command, uint32_t first = 0, uint32_t second = 0, uint32_t third = 0,
-                                 int *length = nullptr) {
+std::vector<unsigned char> build(const tessa::admin::AdminRequest &request, int *length) {
     std::vector<unsigned char> buffer(tessa::admin::kMessageBufferSize, 0);
-    const int n = construct_message(buffer.data(), command, first, second, third);
-    if (length) *length = n;
+    *length = tessa::admin::build_request(buffer.data(), request);
     return buffer;
 }
 
 TEST(AdminMessage, VendorPrivateDataRequestIsExact) {
     int length = 0;
-    const auto buffer = build(tessa::admin::kGetVendorPrivData, ipv4("1.2.3.4"), ipv4("5.6.7.8"), 0, &length);
+    const auto buffer = build(tessa::admin::VendorPrivDataRequest{}, &length);
     const std::vector<unsigned char> expected = {0x1C, 0x00, 0x08, 0x03, 0x00, 0x00, 0xFF, 0x01, 0x01, 0x00,
                                                  0x06, 0x00, 0x00, 0x00, 0x6E, 0x6F, 0x72, 0x74, 0x65, 0x6C,
                                                  0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
@@ -38,7 +35,7 @@ TEST(AdminMessage, VendorPrivateDataRequestIsExact) {
 TEST(AdminMessage, ReplaceSainfoFieldsAndNothingElse) {
     int length = 0;
     const auto buffer =
-        build(tessa::admin::kReplaceSainfo, ipv4("192.0.2.7"), ipv4("10.1.2.3"), ipv4("198.51.100.9"), &length);
+        build(tessa::admin::ReplaceSainfoRequest{ipv4("192.0.2.7"), ipv4("10.1.2.3"), ipv4("198.51.100.9")}, &length);
     ASSERT_EQ(length, 1176);
 
     // Every non-zero byte of the message, by offset.
@@ -75,7 +72,8 @@ TEST(AdminMessage, PayloadWritersReportTheirLengths) {
 
 TEST(AdminMessage, UnknownCommandIsABareHeader) {
     int length = 0;
-    const auto buffer = build(0x0307, ipv4("1.1.1.1"), ipv4("2.2.2.2"), ipv4("3.3.3.3"), &length);
+    std::vector<unsigned char> buffer(tessa::admin::kMessageBufferSize, 0);
+    length = tessa::admin::build_bare_header(buffer.data(), 0x0307);
     EXPECT_EQ(length, 8);
     const std::vector<unsigned char> header = {0x08, 0x00, 0x07, 0x03, 0x00, 0x00, 0xFF, 0x01};
     EXPECT_EQ(std::vector<unsigned char>(buffer.begin(), buffer.begin() + 8), header);
