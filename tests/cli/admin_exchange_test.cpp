@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -338,6 +339,93 @@ TEST_F(AdminExchange, ConnectWaitsForRoomInAFullBacklog) {
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(tessa::test::file_exists(envPath));
     EXPECT_NE(daemon.stop_and_read_log().find(kReplaceLogged), std::string::npos);
+}
+
+// A connect waiting for room in a full backlog sleeps in the kernel: its CPU time stays a small
+// fraction of the wait, and a signal delivered meanwhile (a handler without SA_RESTART, so the
+// connect returns EINTR) does not end it. The daemon is resumed about a second later.
+struct BacklogWait {
+    const char *name;
+    bool signalled;
+};
+
+void PrintTo(const BacklogWait &row, std::ostream *os) { *os << row.name; }
+
+void on_signal(int) {}
+
+class AdminExchangeFullBacklog : public AdminExchange, public ::testing::WithParamInterface<BacklogWait> {};
+
+TEST_P(AdminExchangeFullBacklog, ConnectSleepsUntilThereIsRoom) {
+    AdminDaemon daemon(socketPath, "answer", logPath);
+    ASSERT_TRUE(daemon.listening());
+    daemon.pause();
+    ASSERT_FALSE(tessa::test::fill_backlog(socketPath).empty());
+    ASSERT_TRUE(tessa::test::backlog_full(socketPath));
+    const std::string timesPath = home.file("times");
+    CliPluginRecord r = record(0);
+    std::fflush(nullptr);
+    const pid_t client = fork();
+    if (client == 0) {
+        struct sigaction sa {};
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGUSR1, &sa, nullptr);
+        unsigned char message[2048] = {};
+        const int length = tessa::cli::nortel_construct_message(message, tessa::admin::kGetVendorPrivData, &r);
+        timespec start{}, end{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        const int rc = tessa::cli::sendPluginMessageToAdminPort(message, length, &r);
+        clock_gettime(CLOCK_MONOTONIC, &end);
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        const double cpu = self.ru_utime.tv_sec + self.ru_stime.tv_sec +
+                           (self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6;
+        const double wall = (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+        FILE *f = fopen(timesPath.c_str(), "w");
+        std::fprintf(f, "%d %f %f\n", rc, cpu, wall);
+        fclose(f);
+        _exit(0);
+    }
+    for (int tenth = 0; tenth < 10; ++tenth) {
+        usleep(100000);
+        if (GetParam().signalled) kill(client, SIGUSR1);
+    }
+    daemon.resume();
+    int status = 0;
+    waitpid(client, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    int rc = 99;
+    double cpu = -1, wall = -1;
+    ASSERT_EQ(std::sscanf(tessa::test::read_file(timesPath).c_str(), "%d %lf %lf", &rc, &cpu, &wall), 3);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(tessa::test::file_exists(envPath));
+    // It did wait for the daemon; a busy wait would take about all of it as CPU time.
+    ASSERT_GE(wall, 0.9);
+    EXPECT_LT(cpu, wall / 4) << "cpu " << cpu << " s of " << wall << " s";
+    EXPECT_NE(daemon.stop_and_read_log().find(kReplaceLogged), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, AdminExchangeFullBacklog,
+                         ::testing::Values(BacklogWait{"quiet", false}, BacklogWait{"signalled", true}),
+                         tessa::test::RowName());
+
+// initSocket hands the host a connected socket in blocking mode, whatever the exchange uses
+// inside.
+TEST_F(AdminExchange, InitSocketHandsOutAConnectedBlockingSocket) {
+    AdminDaemon daemon(socketPath, "answer", logPath);
+    ASSERT_TRUE(daemon.listening());
+    CliPluginRecord r = record(0);
+    const auto child = tessa::test::run_in_child([&] {
+        const int fd = initSocket(&r);
+        if (fd < 0) return 1;
+        if ((fcntl(fd, F_GETFL) & O_NONBLOCK) != 0) return 2;
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0) return 3;
+        return 0;
+    });
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exitCode, 0) << "1: no socket, 2: non-blocking, 3: not connected";
 }
 
 // What the connect script gets from the host process: none of the exchange's descriptors (the
