@@ -19,8 +19,9 @@ struct ReplyHandlers {
     CliPluginRecord *record;
 
     void operator()(const admin::VendorPrivDataReply &settings) const { bring_tunnel_up(reply, length, settings, record); }
-    // The end of the conversation.
-    void operator()(const admin::ReplaceSainfoReply &) const {}
+    // The end of the conversation; so is the reply to any message this plug-in does not send.
+    template <class OtherReply>
+    void operator()(const OtherReply &) const {}
 };
 
 }  // namespace

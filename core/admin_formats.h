@@ -65,9 +65,6 @@ inline constexpr std::size_t kReplyAssignedAddr = kHeaderSize;
 inline constexpr std::size_t kReplyNetmask = kHeaderSize + 4;
 inline constexpr std::size_t kReplyPrimaryDns = kHeaderSize + 8;
 inline constexpr std::size_t kReplyDomain = kHeaderSize + 12;
-constexpr std::size_t vendor_priv_data_reply_size(const VendorPrivDataReply &reply) noexcept {
-    return kReplyDomain - kHeaderSize + reply.domain.size() + 1;
-}
 bool put_vendor_priv_data_reply(ByteWriter &out, const VendorPrivDataReply &reply) noexcept;
 // The three addresses are required; the domain runs to its NUL or to the end of the bytes, so a
 // reply without one is bounded by its length.

@@ -112,12 +112,6 @@ admin::AdminReply reply_payload(const Options &o, uint16_t command) {
     return admin::ReplaceSainfoReply{};
 }
 
-std::size_t reply_payload_size(const admin::AdminReply &payload) {
-    if (const auto *vendor = std::get_if<admin::VendorPrivDataReply>(&payload))
-        return admin::vendor_priv_data_reply_size(*vendor);
-    return 0;
-}
-
 std::vector<unsigned char> header_reply(uint16_t command, uint16_t errorCode, std::size_t length) {
     std::vector<unsigned char> reply(admin::kHeaderSize, 0);
     ByteWriter out(reply.data(), reply.size());
@@ -128,16 +122,17 @@ std::vector<unsigned char> header_reply(uint16_t command, uint16_t errorCode, st
 // The table's reply to a request, its payload written by the table's writer; an error header
 // for a code the table has no row for.
 std::vector<unsigned char> message_reply(const Options &o, const admin::AdminMessage &message) {
-    const admin::AdminReply payload = reply_payload(o, message.code);
+    std::vector<unsigned char> reply(admin::kMessageBufferSize, 0);
+    ByteWriter payload(reply.data() + admin::kHeaderSize, reply.size() - admin::kHeaderSize);
+    message.put_reply(payload, reply_payload(o, message.code));
     const bool nonul = o.mode == Mode::NoNul && message.code == admin::kGetVendorPrivData;
-    const std::size_t length = nonul ? kNoNulMessageLength : admin::kHeaderSize + reply_payload_size(payload);
-    std::vector<unsigned char> reply(length, 0);
-    ByteWriter out(reply.data(), reply.size());
+    const std::size_t length = nonul ? kNoNulMessageLength : admin::kHeaderSize + payload.size();
+    reply.resize(length);
+    if (nonul) std::memset(reply.data() + admin::kReplyDomain, 'n', length - admin::kReplyDomain);
     // A reply may say it is shorter than the bytes that come with it.
     const bool claimed = o.claimedLength != 0 && message.code == admin::kGetVendorPrivData;
-    put_header(out, claimed ? o.claimedLength : length, message.code, 0);
-    message.put_reply(out, payload);
-    if (nonul) std::memset(reply.data() + admin::kReplyDomain, 'n', length - admin::kReplyDomain);
+    ByteWriter header(reply.data(), admin::kHeaderSize);
+    put_header(header, claimed ? o.claimedLength : length, message.code, 0);
     return reply;
 }
 

@@ -41,6 +41,11 @@ struct Describe {
         return "first " + dotted(r.sourceAddr) + ", range 0.0.0.0-255.255.255.255, second " + dotted(r.assignedAddr) +
                ", third " + dotted(r.trailingAddr);
     }
+    // A message without a description of its own.
+    template <class Other>
+    std::string operator()(const Other &) const {
+        return "-";
+    }
 };
 
 std::string decode_request(const admin::AdminMessage *message, ByteReader in) {

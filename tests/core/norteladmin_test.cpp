@@ -105,17 +105,21 @@ TEST(AdminMessageTable, RequestsRoundTripThroughEachRow) {
         tessa::admin::AdminRequest back;
         ASSERT_TRUE(row->get_request(in, back));
         EXPECT_EQ(in.remaining(), 0u);
-        EXPECT_EQ(back.index(), request.index());
+        ASSERT_EQ(back.index(), request.index());
+        // What was read builds the same bytes again.
+        std::vector<unsigned char> again(tessa::admin::kMessageBufferSize, 0);
+        ASSERT_EQ(tessa::admin::build_request(again.data(), back), length);
+        EXPECT_EQ(again, buffer);
         if (const auto *sa = std::get_if<tessa::admin::ReplaceSainfoRequest>(&back)) {
             const auto &sent = std::get<tessa::admin::ReplaceSainfoRequest>(request);
             EXPECT_EQ(sa->sourceAddr, sent.sourceAddr);
             EXPECT_EQ(sa->assignedAddr, sent.assignedAddr);
             EXPECT_EQ(sa->trailingAddr, sent.trailingAddr);
-        } else {
-            const auto &vendor = std::get<tessa::admin::VendorPrivDataRequest>(back);
-            EXPECT_EQ(vendor.kind, 1);
-            EXPECT_EQ(vendor.vendor, "nortel");
-            EXPECT_EQ(vendor.value, 1u);
+        }
+        if (const auto *vendor = std::get_if<tessa::admin::VendorPrivDataRequest>(&back)) {
+            EXPECT_EQ(vendor->kind, 1);
+            EXPECT_EQ(vendor->vendor, "nortel");
+            EXPECT_EQ(vendor->value, 1u);
         }
         for (const auto &other : requests) {
             if (other.index() == request.index()) continue;
