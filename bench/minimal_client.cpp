@@ -84,7 +84,7 @@ bool minimal_vendor_exchange(const CliPluginRecord &record) {
     const std::string clientPath = std::string(pw->pw_dir) + "/.quillane/cliClient.sock";
 
     unsigned char message[admin::kMessageBufferSize] = {};
-    int length = admin::construct_message(message, admin::kGetVendorPrivData, 0, 0, 0);
+    int length = admin::build_request(message, admin::VendorPrivDataRequest{});
     Reply reply;
     if (!exchange(clientPath.c_str(), record.adminSocketPath, message, length, reply)) return false;
     if (reply.length < admin::kReplyDomain) return false;
@@ -96,7 +96,7 @@ bool minimal_vendor_exchange(const CliPluginRecord &record) {
     set_variables(record, fields[0], fields[1], fields[2], domain);
 
     std::memset(message, 0, sizeof message);
-    length = admin::construct_message(message, admin::kReplaceSainfo, record.sourceAddr, fields[0], record.sourceAddr);
+    length = admin::build_request(message, admin::ReplaceSainfoRequest{record.sourceAddr, fields[0], record.sourceAddr});
     return exchange(clientPath.c_str(), record.adminSocketPath, message, length, reply);
 }
 

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "cli/console.h"
-#include "cli/tunnel_up.h"
+#include "cli/reply_dispatch.h"
 #include "core/byte_cursor.h"
 #include "core/fixed_field.h"
 #include "core/handles.h"
@@ -203,13 +203,12 @@ int open_exchange_socket(ClientDirectory &directory, const CliPluginRecord *reco
     return fd.release();
 }
 
-const char *command_name(const unsigned char *message, int length) {
-    uint16_t command = 0;
+// The table's name of the message's command, "" for a code it has none for.
+std::string_view command_name(const unsigned char *message, int length) {
+    admin::AdminPortHeader header{};
     tessa::ByteReader in(message, length > 0 ? static_cast<std::size_t>(length) : 0);
-    if (!in.skip(offsetof(admin::AdminPortHeader, command)) || !in.get_u16(command)) return "";
-    if (command == admin::kReplaceSainfo) return "ADMIN_REPLACE_SAINFO";
-    if (command == admin::kGetVendorPrivData) return "ADMIN_GET_VENDOR_PRIV_DATA";
-    return "";
+    if (!admin::get_header_host_order(in, header)) return "";
+    return admin::admin_message_name(header.command);
 }
 
 // The whole message before the deadline; the socket waits only when it is full.
@@ -313,7 +312,8 @@ int receive_and_handle_reply(int fd, CliPluginRecord *record, time_t deadline) {
     if (header != Received::Done) return report_receive_failure(header);
 
     admin::AdminPortHeader h{};
-    std::memcpy(&h, reply.get(), sizeof h);
+    tessa::ByteReader headerBytes(reply.get(), got);
+    admin::get_header_host_order(headerBytes, h);  // got >= 8
     if (h.errorCode != 0) {
         say("%s", admin::kAdminErrorText);
         return report_receive_failure(Received::ReadFailed);
@@ -334,8 +334,16 @@ int receive_and_handle_reply(int fd, CliPluginRecord *record, time_t deadline) {
 }  // namespace
 
 int nortel_construct_message(unsigned char *buffer, uint16_t command, const CliPluginRecord *record) noexcept {
-    // The third slot carries the source address again, not the gateway.
-    return admin::construct_message(buffer, command, record->sourceAddr, record->assignedAddr, record->sourceAddr);
+    switch (command) {
+    case admin::kGetVendorPrivData:
+        return admin::build_request(buffer, admin::VendorPrivDataRequest{});
+    case admin::kReplaceSainfo:
+        // The trailing slot carries the source address again, not the gateway.
+        return admin::build_request(
+            buffer, admin::ReplaceSainfoRequest{record->sourceAddr, record->assignedAddr, record->sourceAddr});
+    default:
+        return admin::build_bare_header(buffer, command);
+    }
 }
 
 int sendPluginMessageToAdminPort(const unsigned char *message, int length, CliPluginRecord *record) noexcept {
@@ -353,7 +361,10 @@ int sendPluginMessageToAdminPort(const unsigned char *message, int length, CliPl
         say("Failed to send plugin message to admin port");
         return kExchangeFailed;
     }
-    if (record->verbose) say("Successfully sent plugin message %s to admin port\n", command_name(message, length));
+    if (record->verbose) {
+        const std::string_view name = command_name(message, length);
+        say("Successfully sent plugin message %.*s to admin port\n", static_cast<int>(name.size()), name.data());
+    }
     return receive_and_handle_reply(socket.get(), record, deadline);
 }
 

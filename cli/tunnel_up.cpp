@@ -119,48 +119,31 @@ public:
     TunnelUpScope &operator=(const TunnelUpScope &) = delete;
 };
 
-void handle_vendor_private_data(unsigned char *reply, std::size_t length, CliPluginRecord *record) {
+}  // namespace
+
+bool tunnel_up_in_progress() noexcept { return g_handlingTunnelUp; }
+
+void bring_tunnel_up(unsigned char *reply, std::size_t length, const admin::VendorPrivDataReply &settings,
+                     CliPluginRecord *record) noexcept {
     if (g_handlingTunnelUp) return;
     const TunnelUpScope scope;
-    ByteReader in(reply, length);
-    uint32_t assigned = 0, netmask = 0, dns = 0;
-    if (!in.skip(admin::kReplyAssignedAddr) || !in.get_u32(assigned) || !in.get_u32(netmask) ||
-        !in.get_u32(dns)) {
-        say("%s", admin::kReceiveErrorText);
-        return;
-    }
-    // Bounded by the message; a text without a NUL ends at the byte kept after it.
-    const std::string_view domain = in.get_text_until_nul();
+    // The domain was read up to its NUL or the end of the message; a text without a NUL ends at
+    // the byte kept after it.
     reply[length] = '\0';
 
-    record->assignedAddr = assigned;
-    record->assignedNetmask = netmask;
-    record->primaryDns = dns;
+    record->assignedAddr = settings.assignedAddr;
+    record->assignedNetmask = settings.netmask;
+    record->primaryDns = settings.primaryDns;
     record->domainName = reinterpret_cast<char *>(reply + admin::kReplyDomain);
 
     if (record->verbose) {
-        say("Assigned IP Address = %s\n", DottedQuad(assigned).text);
-        say("Net Mask = %s\n", DottedQuad(netmask).text);
-        say("Primary DNS Server = %s\n", DottedQuad(dns).text);
+        say("Assigned IP Address = %s\n", DottedQuad(settings.assignedAddr).text);
+        say("Net Mask = %s\n", DottedQuad(settings.netmask).text);
+        say("Primary DNS Server = %s\n", DottedQuad(settings.primaryDns).text);
     }
-    export_settings(*record, domain);
+    export_settings(*record, settings.domain);
     run_connect_script(*record);
     replace_sainfo(record);
-}
-
-}  // namespace
-
-int parse_message_from_admin_port(unsigned char *reply, std::size_t length, CliPluginRecord *record) noexcept {
-    ByteReader in(reply, length);
-    uint16_t command = 0;
-    if (!in.skip(offsetof(admin::AdminPortHeader, command)) || !in.get_u16(command)) return 0;
-    if (command == admin::kReplaceSainfo) return 0;
-    if (command != admin::kGetVendorPrivData) {
-        say("Unknown admin port command received by plugin %d", command);
-        return 0;
-    }
-    handle_vendor_private_data(reply, length, record);
-    return 0;
 }
 
 }  // namespace tessa::cli

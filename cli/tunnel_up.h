@@ -8,24 +8,23 @@
 #include <string_view>
 
 #include "cli/tessaline.h"
+#include "core/admin_formats.h"
 #include "core/handles.h"
 
 namespace tessa::cli {
 
-// Handles one complete reply of length bytes (at least the 8-byte header); record must not be
-// null. The buffer must hold one writable byte past the message: the domain text is terminated
-// there when the message carries no NUL of its own.
-// - 0x0306: nothing; any code but 0x0306 and 0x0308: "Unknown admin port command received by
-//   plugin %d".
-// - 0x0308 shorter than 20 bytes: "Error in receiving the message from Gateway ", nothing set.
-// - 0x0308 otherwise: sets record->assignedAddr, assignedNetmask, primaryDns and domainName
-//   (which points into reply and dangles once the reply is released), prints them when verbose,
-//   sets the connect script's environment (VPNGATEWAY, INTERNAL_IP4_ADDRESS, route_netmask_1,
-//   foreign_option_1, reason, domain_names), runs record->script through the shell
-//   ("Run script (%s) failed!" when the shell cannot be started) and sends ADMIN_REPLACE_SAINFO
-//   in a nested exchange. Vendor data arriving inside that exchange is ignored.
-// Always 0.
-int parse_message_from_admin_port(unsigned char *reply, std::size_t length, CliPluginRecord *record) noexcept;
+// The reply to ADMIN_GET_VENDOR_PRIV_DATA, read from the length bytes at reply (header included;
+// one writable byte must follow them): sets record->assignedAddr, assignedNetmask, primaryDns and
+// domainName (which points into reply, terminated at the end of the message at the latest, and
+// dangles once the reply is released), prints them when verbose, sets the connect script's
+// environment (VPNGATEWAY, INTERNAL_IP4_ADDRESS, route_netmask_1, foreign_option_1, reason,
+// domain_names), runs record->script through the shell ("Run script (%s) failed!" when the shell
+// cannot be started) and sends ADMIN_REPLACE_SAINFO in a nested exchange. record must not be null.
+void bring_tunnel_up(unsigned char *reply, std::size_t length, const admin::VendorPrivDataReply &settings,
+                     CliPluginRecord *record) noexcept;
+
+// True while bring_tunnel_up runs: vendor data arriving in its nested exchange is not handled.
+bool tunnel_up_in_progress() noexcept;
 
 inline constexpr std::size_t kOptionBufferSize = 300;
 

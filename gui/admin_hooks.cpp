@@ -14,7 +14,16 @@ uint32_t assignedIPAddr;
 unsigned pendingVendorRequests;
 
 int nortel_construct_message(unsigned char *buffer, uint16_t command) noexcept {
-    return tessa::admin::construct_message(buffer, command, source_addr, assignedIPAddr, server_addr);
+    switch (command) {
+    case tessa::admin::kGetVendorPrivData:
+        return tessa::admin::build_request(buffer, tessa::admin::VendorPrivDataRequest{});
+    case tessa::admin::kReplaceSainfo:
+        // The trailing slot carries the gateway.
+        return tessa::admin::build_request(buffer,
+                                           tessa::admin::ReplaceSainfoRequest{source_addr, assignedIPAddr, server_addr});
+    default:
+        return tessa::admin::build_bare_header(buffer, command);
+    }
 }
 
 }  // extern "C"
@@ -48,8 +57,8 @@ tessa::ByteReader received_message(const void *message) {
 }
 
 void replace_for_assigned_address(tessa::ByteReader &payload) {
-    uint32_t assigned = 0;
-    if (!payload.get_u32(assigned)) {
+    tessa::admin::NetOrderIpv4 assigned = 0;
+    if (!tessa::admin::get_vendor_priv_data_assigned_addr(payload, assigned)) {
         say(tessa::admin::kReceiveErrorText);
         return;
     }
@@ -70,7 +79,7 @@ void nortel_state_recv_from_adminport(int state) noexcept {
 int nortel_parse_message_from_adminport(const void *message) noexcept {
     tessa::ByteReader in = received_message(message);
     tessa::admin::AdminPortHeader header{};
-    if (!in.get_raw(&header, sizeof header)) {
+    if (!tessa::admin::get_header_host_order(in, header)) {
         say(tessa::admin::kReceiveErrorText);
         return 0;
     }
@@ -80,17 +89,14 @@ int nortel_parse_message_from_adminport(const void *message) noexcept {
         say(tessa::admin::kReceiveErrorText);
         return 0;
     }
-    switch (header.command) {
-    case tessa::admin::kReplaceSainfo:
-        break;
-    case tessa::admin::kGetVendorPrivData:
-        if (answersRequest) replace_for_assigned_address(in);
-        break;
-    default:
-        std::printf("Unknown admin port command received by plugin %d", header.command);
+    if (tessa::admin::find_admin_message(header.command) == nullptr) {
+        std::printf(tessa::admin::kUnknownCommandFormat, header.command);
         std::fflush(stdout);
-        break;
+        return 0;
     }
+    // The reply to ADMIN_REPLACE_SAINFO ends the exchange; vendor data that answers a request of
+    // ours draws the replacement.
+    if (answersRequest) replace_for_assigned_address(in);
     return 0;
 }
 

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/byte_cursor.h"
@@ -97,28 +99,17 @@ void sleep_ms(int ms) {
 }
 
 void put_header(ByteWriter &out, std::size_t length, uint16_t command, uint16_t errorCode) {
-    out.put_u16(static_cast<uint16_t>(length));
-    out.put_u16(command);
-    out.put_u16(errorCode);
-    out.put_u16(admin::kProtocol);
+    admin::put_header_host_order(out, {static_cast<uint16_t>(length), command, errorCode, admin::kProtocol});
 }
 
-std::vector<unsigned char> vendor_reply(const Options &o) {
-    const bool nonul = o.mode == Mode::NoNul;
-    const std::size_t length = nonul ? kNoNulMessageLength : admin::kReplyDomain + o.domain.size() + 1;
-    std::vector<unsigned char> reply(length, 0);
-    ByteWriter out(reply.data(), reply.size());
-    // A reply that says it is shorter than the bytes that come with it.
-    put_header(out, o.claimedLength != 0 ? o.claimedLength : length, admin::kGetVendorPrivData, 0);
-    out.put_u32(o.address);
-    out.put_u32(o.netmask);
-    out.put_u32(o.dns);
-    if (nonul) {
-        std::memset(reply.data() + admin::kReplyDomain, 'n', length - admin::kReplyDomain);
-    } else {
-        out.put_text(o.domain);
+// The answer to each message of the table, from the options.
+admin::AdminReply reply_payload(const Options &o, uint16_t command) {
+    if (command == admin::kGetVendorPrivData) {
+        // A domain without its NUL is written over the message's end below.
+        return admin::VendorPrivDataReply{o.address, o.netmask, o.dns,
+                                          o.mode == Mode::NoNul ? std::string_view() : std::string_view(o.domain)};
     }
-    return reply;
+    return admin::ReplaceSainfoReply{};
 }
 
 std::vector<unsigned char> header_reply(uint16_t command, uint16_t errorCode, std::size_t length) {
@@ -128,11 +119,32 @@ std::vector<unsigned char> header_reply(uint16_t command, uint16_t errorCode, st
     return reply;
 }
 
+// The table's reply to a request, its payload written by the table's writer; an error header
+// for a code the table has no row for.
+std::vector<unsigned char> message_reply(const Options &o, const admin::AdminMessage &message) {
+    std::vector<unsigned char> reply(admin::kMessageBufferSize, 0);
+    ByteWriter payload(reply.data() + admin::kHeaderSize, reply.size() - admin::kHeaderSize);
+    message.put_reply(payload, reply_payload(o, message.code));
+    const bool nonul = o.mode == Mode::NoNul && message.code == admin::kGetVendorPrivData;
+    const std::size_t length = nonul ? kNoNulMessageLength : admin::kHeaderSize + payload.size();
+    reply.resize(length);
+    if (nonul) std::memset(reply.data() + admin::kReplyDomain, 'n', length - admin::kReplyDomain);
+    // A reply may say it is shorter than the bytes that come with it.
+    const bool claimed = o.claimedLength != 0 && message.code == admin::kGetVendorPrivData;
+    ByteWriter header(reply.data(), admin::kHeaderSize);
+    put_header(header, claimed ? o.claimedLength : length, message.code, 0);
+    return reply;
+}
+
+std::vector<unsigned char> vendor_reply(const Options &o) {
+    return message_reply(o, *admin::find_admin_message(admin::kGetVendorPrivData));
+}
+
 // The normal answer to a request; the fault modes change it or withhold it.
 std::vector<unsigned char> normal_reply(const Options &o, uint16_t command) {
-    if (command == admin::kGetVendorPrivData) return vendor_reply(o);
-    if (command == admin::kReplaceSainfo) return header_reply(command, 0, admin::kHeaderSize);
-    return header_reply(command, 1, admin::kHeaderSize);
+    const admin::AdminMessage *message = admin::find_admin_message(command);
+    if (message == nullptr) return header_reply(command, 1, admin::kHeaderSize);
+    return message_reply(o, *message);
 }
 
 void answer(int fd, const Options &o, uint16_t command, std::FILE *log) {
@@ -187,7 +199,8 @@ void handle_connection(int fd, const Options &o, std::FILE *log) {
         return;
     }
     admin::AdminPortHeader h{};
-    std::memcpy(&h, message, sizeof h);
+    ByteReader header(message, admin::kHeaderSize);
+    admin::get_header_host_order(header, h);
     if (h.msgLength < admin::kHeaderSize || h.msgLength > admin::kMessageBufferSize ||
         !read_exactly(fd, message + admin::kHeaderSize, h.msgLength - admin::kHeaderSize)) {
         log_line(log, "incomplete or oversized request");

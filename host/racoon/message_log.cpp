@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <string>
+#include <variant>
 
 #include "core/byte_cursor.h"
 #include "core/norteladmin.h"
@@ -30,32 +31,28 @@ std::string hex(const unsigned char *data, std::size_t length) {
     return out;
 }
 
-std::string decode_vendor_request(ByteReader in) {
-    uint16_t kind = 0;
-    uint32_t nameLen = 0, valueLen = 0, value = 0;
-    char name[16] = {};
-    if (!in.get_u16(kind) || !in.get_u32(nameLen) || nameLen >= sizeof name || !in.get_raw(name, nameLen) ||
-        !in.get_u32(valueLen) || valueLen != 4 || !in.get_u32(value)) {
-        return "malformed vendor request";
+// What a request holds, in words.
+struct Describe {
+    std::string operator()(const admin::VendorPrivDataRequest &r) const {
+        return "type " + std::to_string(r.kind) + ", vendor \"" + std::string(r.vendor) + "\", value " +
+               std::to_string(r.value);
     }
-    return "type " + std::to_string(kind) + ", vendor \"" + name + "\", value " + std::to_string(value);
-}
+    std::string operator()(const admin::ReplaceSainfoRequest &r) const {
+        return "first " + dotted(r.sourceAddr) + ", range 0.0.0.0-255.255.255.255, second " + dotted(r.assignedAddr) +
+               ", third " + dotted(r.trailingAddr);
+    }
+    // A message without a description of its own.
+    template <class Other>
+    std::string operator()(const Other &) const {
+        return "-";
+    }
+};
 
-// The address at the start of a 128-byte area.
-bool area_address(ByteReader in, std::size_t offset, uint32_t &out) {
-    return in.skip(offset + 4) && in.get_u32(out);
-}
-
-std::string decode_sainfo(ByteReader in) {
-    if (in.remaining() < admin::kSaInfoPayloadSize) return "malformed sainfo";
-    uint32_t first = 0, second = 0, third = 0, rangeStart = 0, rangeEnd = 0;
-    area_address(in, 4, first);
-    area_address(in, 264, rangeStart);
-    area_address(in, 392, rangeEnd);
-    area_address(in, 524, second);
-    area_address(in, 1040, third);
-    return "first " + dotted(first) + ", range " + dotted(rangeStart) + "-" + dotted(rangeEnd) + ", second " +
-           dotted(second) + ", third " + dotted(third);
+std::string decode_request(const admin::AdminMessage *message, ByteReader in) {
+    if (message == nullptr) return "-";
+    admin::AdminRequest request;
+    if (!message->get_request(in, request)) return "malformed " + std::string(message->name);
+    return std::visit(Describe{}, request);
 }
 
 }  // namespace
@@ -68,16 +65,13 @@ void log_line(std::FILE *log, const char *text) {
 void log_message(std::FILE *log, const unsigned char *message, std::size_t length) {
     ByteReader in(message, length);
     admin::AdminPortHeader h{};
-    if (!in.get_raw(&h, sizeof h)) return;
-    const char *name = h.command == admin::kGetVendorPrivData ? "ADMIN_GET_VENDOR_PRIV_DATA"
-                       : h.command == admin::kReplaceSainfo   ? "ADMIN_REPLACE_SAINFO"
-                                                              : "unknown command";
-    std::string decoded = h.command == admin::kGetVendorPrivData ? decode_vendor_request(in)
-                          : h.command == admin::kReplaceSainfo   ? decode_sainfo(in)
-                                                                 : "-";
+    if (!admin::get_header_host_order(in, h)) return;
+    const admin::AdminMessage *kind = admin::find_admin_message(h.command);
+    const std::string name = kind != nullptr ? std::string(kind->name) : "unknown command";
+    const std::string decoded = decode_request(kind, in);
     char head[160];
     std::snprintf(head, sizeof head, "tessa-racoon: received %s (0x%04X), %zu bytes, errorCode %u, protocol 0x%04X\n",
-                  name, h.command, length, h.errorCode, h.protocol);
+                  name.c_str(), h.command, length, h.errorCode, h.protocol);
     const std::string entry = head + ("  hex: " + hex(message, length)) + "\n  decoded: " + decoded + "\n";
     std::fwrite(entry.data(), 1, entry.size(), log);
     std::fflush(log);

@@ -51,8 +51,9 @@ void print_usage(const char *program) {
                  "usage: %s --socket PATH [--address A.B.C.D] [--netmask A.B.C.D] [--dns A.B.C.D]\n"
                  "          [--domain TEXT] [--mode answer|silent|close|error|oversize|split|nonul|stall|noread|vendor-always]\n"
                  "          [--log FILE] [--max-conns N] [--claimed-length N]\n"
-                 "       %s --decode-block FILE\n",
-                 program, program);
+                 "       %s --decode-block FILE\n"
+                 "       %s --list-messages\n",
+                 program, program, program);
 }
 
 bool parse_options(int argc, char **argv, Options &out) {
@@ -61,6 +62,10 @@ bool parse_options(int argc, char **argv, Options &out) {
     parse_address("10.8.0.1", out.dns);
     for (int i = 1; i < argc; ++i) {
         const std::string_view name = argv[i];
+        if (name == "--list-messages") {
+            out.listMessages = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "tessa-racoon: %s needs a value\n", argv[i]);
             return false;
@@ -86,7 +91,7 @@ bool parse_options(int argc, char **argv, Options &out) {
             return false;
         }
     }
-    if (out.decodeBlock.empty() && out.socketPath.empty()) {
+    if (out.decodeBlock.empty() && out.socketPath.empty() && !out.listMessages) {
         std::fprintf(stderr, "tessa-racoon: --socket is required\n");
         return false;
     }

@@ -18,6 +18,7 @@ struct Options {
     unsigned long maxConns = 0; // 0: until SIGTERM or SIGINT
     std::string decodeBlock;    // set: decode this credential block file and exit
     unsigned long claimedLength = 0;  // set: the vendor reply's msgLength, its bytes still sent whole
+    bool listMessages = false;  // print the admin message table and exit
 };
 
 // False (with a message on standard error) for a command line that is not understood.

@@ -1,9 +1,13 @@
 // One admin-port exchange of the command-line client against the daemon stand-in, over its modes.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -340,6 +344,93 @@ TEST_F(AdminExchange, ConnectWaitsForRoomInAFullBacklog) {
     EXPECT_NE(daemon.stop_and_read_log().find(kReplaceLogged), std::string::npos);
 }
 
+// A connect waiting for room in a full backlog sleeps in the kernel: its CPU time stays a small
+// fraction of the wait, and a signal delivered meanwhile (a handler without SA_RESTART, so the
+// connect returns EINTR) does not end it. The daemon is resumed about a second later.
+struct BacklogWait {
+    const char *name;
+    bool signalled;
+};
+
+void PrintTo(const BacklogWait &row, std::ostream *os) { *os << row.name; }
+
+void on_signal(int) {}
+
+class AdminExchangeFullBacklog : public AdminExchange, public ::testing::WithParamInterface<BacklogWait> {};
+
+TEST_P(AdminExchangeFullBacklog, ConnectSleepsUntilThereIsRoom) {
+    AdminDaemon daemon(socketPath, "answer", logPath);
+    ASSERT_TRUE(daemon.listening());
+    daemon.pause();
+    ASSERT_FALSE(tessa::test::fill_backlog(socketPath).empty());
+    ASSERT_TRUE(tessa::test::backlog_full(socketPath));
+    const std::string timesPath = home.file("times");
+    CliPluginRecord r = record(0);
+    std::fflush(nullptr);
+    const pid_t client = fork();
+    if (client == 0) {
+        struct sigaction sa {};
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGUSR1, &sa, nullptr);
+        unsigned char message[2048] = {};
+        const int length = tessa::cli::nortel_construct_message(message, tessa::admin::kGetVendorPrivData, &r);
+        timespec start{}, end{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        const int rc = tessa::cli::sendPluginMessageToAdminPort(message, length, &r);
+        clock_gettime(CLOCK_MONOTONIC, &end);
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        const double cpu = self.ru_utime.tv_sec + self.ru_stime.tv_sec +
+                           (self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6;
+        const double wall = (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+        FILE *f = fopen(timesPath.c_str(), "w");
+        std::fprintf(f, "%d %f %f\n", rc, cpu, wall);
+        fclose(f);
+        _exit(0);
+    }
+    for (int tenth = 0; tenth < 10; ++tenth) {
+        usleep(100000);
+        if (GetParam().signalled) kill(client, SIGUSR1);
+    }
+    daemon.resume();
+    int status = 0;
+    waitpid(client, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    int rc = 99;
+    double cpu = -1, wall = -1;
+    ASSERT_EQ(std::sscanf(tessa::test::read_file(timesPath).c_str(), "%d %lf %lf", &rc, &cpu, &wall), 3);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(tessa::test::file_exists(envPath));
+    // It did wait for the daemon; a busy wait would take about all of it as CPU time.
+    ASSERT_GE(wall, 0.9);
+    EXPECT_LT(cpu, wall / 4) << "cpu " << cpu << " s of " << wall << " s";
+    EXPECT_NE(daemon.stop_and_read_log().find(kReplaceLogged), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, AdminExchangeFullBacklog,
+                         ::testing::Values(BacklogWait{"quiet", false}, BacklogWait{"signalled", true}),
+                         tessa::test::RowName());
+
+// initSocket hands the host a connected socket in blocking mode, whatever the exchange uses
+// inside.
+TEST_F(AdminExchange, InitSocketHandsOutAConnectedBlockingSocket) {
+    AdminDaemon daemon(socketPath, "answer", logPath);
+    ASSERT_TRUE(daemon.listening());
+    CliPluginRecord r = record(0);
+    const auto child = tessa::test::run_in_child([&] {
+        const int fd = initSocket(&r);
+        if (fd < 0) return 1;
+        if ((fcntl(fd, F_GETFL) & O_NONBLOCK) != 0) return 2;
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0) return 3;
+        return 0;
+    });
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exitCode, 0) << "1: no socket, 2: non-blocking, 3: not connected";
+}
+
 // What the connect script gets from the host process: none of the exchange's descriptors (the
 // admin socket and ~/.quillane are open while it runs), and the host's own output first.
 TEST_F(AdminExchange, ConnectScriptInheritsNoDescriptorAndFollowsTheHostOutput) {
@@ -454,10 +545,13 @@ TEST(AdminExchangeSlow, WaitsOutTheDeadlineThenGivesUp) {
             start_early_in_a_second();
             timespec start{}, end{};
             clock_gettime(CLOCK_MONOTONIC, &start);
+            const time_t startSecond = time(nullptr);
             const int rc = tessa::cli::sendPluginMessageToAdminPort(message, length, &r);
+            const time_t endSecond = time(nullptr);
             clock_gettime(CLOCK_MONOTONIC, &end);
-            std::printf("\nrc=%d elapsed=%.3f\n", rc,
-                        static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
+            std::printf("\nrc=%d elapsed=%.3f seconds=%ld\n", rc,
+                        static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9,
+                        static_cast<long>(endSecond - startSecond));
             std::fflush(stdout);
             _exit(0);
         }
@@ -483,8 +577,110 @@ TEST(AdminExchangeSlow, WaitsOutTheDeadlineThenGivesUp) {
         // wait ends 29.5 to 29.9 s later; more than 30 s would be a second too long.
         EXPECT_GE(elapsed, 29.0);
         EXPECT_LE(elapsed, 30.0);
+        // In whole seconds of the clock the deadline is read from: it ends in the second after
+        // start + 29, neither a second early nor late, wherever in its second the start fell.
+        EXPECT_NE(out.find(" seconds=30\n"), std::string::npos) << out;
     }
     EXPECT_FALSE(tessa::test::file_exists(home.file(".quillane/cliClient.sock")));
+}
+
+// A peer on its own listener that answers ADMIN_REPLACE_SAINFO with the first half of its
+// 8-byte reply at once and the second half when the real clock reaches sendAt.
+void answer_in_two_parts(int listener, timespec sendAt) {
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 10000) != 1) _exit(1);
+    const int fd = accept(listener, nullptr, nullptr);
+    unsigned char request[1176];
+    std::size_t got = 0;
+    while (got < sizeof request) {
+        const ssize_t n = recv(fd, request + got, sizeof request - got, 0);
+        if (n <= 0) _exit(2);
+        got += static_cast<std::size_t>(n);
+    }
+    const uint16_t reply[4] = {8, tessa::admin::kReplaceSainfo, 0, tessa::admin::kProtocol};
+    const auto *bytes = reinterpret_cast<const unsigned char *>(reply);
+    send(fd, bytes, 4, MSG_NOSIGNAL);
+    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &sendAt, nullptr) == EINTR) {
+    }
+    send(fd, bytes + 4, 4, MSG_NOSIGNAL);
+    char sink;
+    while (recv(fd, &sink, 1, 0) > 0) {
+    }
+    _exit(0);
+}
+
+// The deadline's exact end: time() at the start plus 29, over once time() passes it. A reply
+// whose last part arrives in the last second (0.6 s into it) is read; one whose last part comes
+// 0.3 s after that second is not, and the exchange has given up by then. Each client starts
+// early in a second, and the peer's time is set from the client's own start second, so where in
+// a second the test begins does not matter.
+TEST(AdminExchangeLastSecond, APartArrivingInTheLastSecondIsReadAndNoneAfterIt) {
+    TempHome home;
+    struct Row {
+        const char *name;
+        long secondsAfterStart;  // of the start second, when the last part is sent
+        long millis;
+        int result;
+        long endSecond;  // time() when the exchange has ended, from the start second
+    };
+    const Row rows[] = {{"in the last second", 29, 600, 0, 29}, {"after it", 30, 300, -2, 30}};
+    struct Child {
+        const Row *row;
+        pid_t pid = -1;
+        std::string outPath;
+    };
+    std::vector<Child> children;
+    for (const Row &row : rows) {
+        Child c;
+        c.row = &row;
+        c.outPath = home.file(std::string(row.name) + ".out");
+        const std::string adminPath = home.file(std::to_string(children.size()) + ".sock");
+        std::fflush(nullptr);
+        c.pid = fork();
+        if (c.pid == 0) {
+            const int out = open(c.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", adminPath.c_str());
+            const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 4) != 0)
+                _exit(3);
+            CliPluginRecord r{};
+            r.adminSocketPath = const_cast<char *>(adminPath.c_str());
+            unsigned char message[2048] = {};
+            const int length = tessa::cli::nortel_construct_message(message, tessa::admin::kReplaceSainfo, &r);
+            start_early_in_a_second();
+            const time_t start = time(nullptr);
+            const timespec sendAt{start + row.secondsAfterStart, row.millis * 1000000L};
+            const pid_t peer = fork();
+            if (peer == 0) answer_in_two_parts(listener, sendAt);
+            close(listener);
+            const int rc = tessa::cli::sendPluginMessageToAdminPort(message, length, &r);
+            const time_t end = time(nullptr);
+            kill(peer, SIGKILL);
+            waitpid(peer, nullptr, 0);
+            std::printf("\nrc=%d end=%ld\n", rc, static_cast<long>(end - start));
+            std::fflush(stdout);
+            _exit(0);
+        }
+        children.push_back(std::move(c));
+        // One exchange at a time onto the per-user client path: the next starts once this one has
+        // bound it (and connected a moment later).
+        for (int waited = 0; waited < 300 && !tessa::test::file_exists(home.file(".quillane/cliClient.sock")); ++waited)
+            usleep(10000);
+        usleep(200000);
+    }
+    for (auto &c : children) {
+        SCOPED_TRACE(c.row->name);
+        int status = 0;
+        ASSERT_TRUE(ended_within(c.pid, 60, status)) << "the exchange did not end";
+        const std::string out = tessa::test::read_file(c.outPath);
+        const std::string expected = (c.row->result == 0 ? std::string() : "TimeOut in Receiving the Message .. ") +
+                                     "\nrc=" + std::to_string(c.row->result) +
+                                     " end=" + std::to_string(c.row->endSecond) + "\n";
+        EXPECT_EQ(out, expected);
+    }
 }
 
 }  // namespace

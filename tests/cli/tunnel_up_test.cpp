@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/admin_client.h"
+#include "cli/reply_dispatch.h"
 #include "cli/tunnel_up.h"
 #include "core/norteladmin.h"
 #include "tests/support/admin_daemon.h"
@@ -230,6 +231,39 @@ TEST_P(TunnelUpUnchangingReply, ChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, TunnelUpUnchangingReply, ::testing::ValuesIn(kUnchangingReplies),
                          tessa::test::RowName());
+
+// The record's domain text ends with the message, whatever the reply buffer holds after it:
+// a domain without its NUL is terminated at the message's end, and one with its NUL ends there.
+TEST_F(TunnelUp, DomainTextEndsWithTheMessage) {
+    const struct {
+        const char *name;
+        std::string bytes;   // from offset 20: the domain and what follows in the buffer
+        std::size_t length;  // the message's
+        const char *domain;
+    } rows[] = {
+        {"no NUL, buffer goes on", "gammaXYZ", 25, "gamma"},
+        {"NUL inside the message", std::string("gam\0maXYZ", 9), 29, "gam"},
+        {"empty, buffer goes on", "XYZ", 20, ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        AdminDaemon daemon(socketPath, "answer", logPath);
+        ASSERT_TRUE(daemon.listening());
+        tessa::test::write_file(fixturePath, "nameserver 192.168.1.1\n", 0644);
+        std::vector<unsigned char> message = reply(0x0308, row.length, row.bytes);
+        CliPluginRecord r = record(0);
+        const auto child = tessa::test::run_in_child([&] {
+            if (!enter_resolver_namespace(fixturePath)) return kNoNamespace;
+            tessa::cli::parse_message_from_admin_port(message.data(), row.length, &r);
+            const char *names = std::getenv("domain_names");
+            std::fprintf(stderr, "record [%s] variable [%s]\n", r.domainName ? r.domainName : "(null)",
+                         names ? names : "(unset)");
+            return 0;
+        });
+        if (child.exitCode == kNoNamespace) GTEST_SKIP() << "no private mount namespace here";
+        EXPECT_EQ(child.err, std::string("record [") + row.domain + "] variable [" + row.domain + "]\n");
+    }
+}
 
 TEST(TunnelUpText, DnsOptionAndDomainListFromAResolverState) {
     static char alpha[] = "alpha", beta[] = "beta", empty[] = "";

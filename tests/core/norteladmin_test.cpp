@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <variant>
 #include <vector>
 
+#include "core/admin_messages.h"
 #include "core/byte_cursor.h"
 #include "core/norteladmin.h"
 #include "tests/support/child_process.h"
@@ -13,20 +17,17 @@
 
 namespace {
 
-using tessa::admin::construct_message;
 using tessa::test::ipv4;
 
-std::vector<unsigned char> build(uint16_t command, uint32_t first = 0, uint32_t second = 0, uint32_t third = 0,
-                                 int *length = nullptr) {
+std::vector<unsigned char> build(const tessa::admin::AdminRequest &request, int *length) {
     std::vector<unsigned char> buffer(tessa::admin::kMessageBufferSize, 0);
-    const int n = construct_message(buffer.data(), command, first, second, third);
-    if (length) *length = n;
+    *length = tessa::admin::build_request(buffer.data(), request);
     return buffer;
 }
 
 TEST(AdminMessage, VendorPrivateDataRequestIsExact) {
     int length = 0;
-    const auto buffer = build(tessa::admin::kGetVendorPrivData, ipv4("1.2.3.4"), ipv4("5.6.7.8"), 0, &length);
+    const auto buffer = build(tessa::admin::VendorPrivDataRequest{}, &length);
     const std::vector<unsigned char> expected = {0x1C, 0x00, 0x08, 0x03, 0x00, 0x00, 0xFF, 0x01, 0x01, 0x00,
                                                  0x06, 0x00, 0x00, 0x00, 0x6E, 0x6F, 0x72, 0x74, 0x65, 0x6C,
                                                  0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
@@ -38,7 +39,7 @@ TEST(AdminMessage, VendorPrivateDataRequestIsExact) {
 TEST(AdminMessage, ReplaceSainfoFieldsAndNothingElse) {
     int length = 0;
     const auto buffer =
-        build(tessa::admin::kReplaceSainfo, ipv4("192.0.2.7"), ipv4("10.1.2.3"), ipv4("198.51.100.9"), &length);
+        build(tessa::admin::ReplaceSainfoRequest{ipv4("192.0.2.7"), ipv4("10.1.2.3"), ipv4("198.51.100.9")}, &length);
     ASSERT_EQ(length, 1176);
 
     // Every non-zero byte of the message, by offset.
@@ -75,11 +76,136 @@ TEST(AdminMessage, PayloadWritersReportTheirLengths) {
 
 TEST(AdminMessage, UnknownCommandIsABareHeader) {
     int length = 0;
-    const auto buffer = build(0x0307, ipv4("1.1.1.1"), ipv4("2.2.2.2"), ipv4("3.3.3.3"), &length);
+    std::vector<unsigned char> buffer(tessa::admin::kMessageBufferSize, 0);
+    length = tessa::admin::build_bare_header(buffer.data(), 0x0307);
     EXPECT_EQ(length, 8);
     const std::vector<unsigned char> header = {0x08, 0x00, 0x07, 0x03, 0x00, 0x00, 0xFF, 0x01};
     EXPECT_EQ(std::vector<unsigned char>(buffer.begin(), buffer.begin() + 8), header);
     for (std::size_t i = 8; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0) << "byte " << i;
+}
+
+// Each row's request written and read back through the table: the reader gives what the writer
+// was given, and a payload of another message is refused by the writer.
+TEST(AdminMessageTable, RequestsRoundTripThroughEachRow) {
+    const tessa::admin::AdminRequest requests[] = {
+        tessa::admin::VendorPrivDataRequest{},
+        tessa::admin::ReplaceSainfoRequest{ipv4("192.0.2.7"), ipv4("10.1.2.3"), ipv4("198.51.100.9")},
+    };
+    for (const auto &request : requests) {
+        std::vector<unsigned char> buffer(tessa::admin::kMessageBufferSize, 0);
+        const int length = tessa::admin::build_request(buffer.data(), request);
+        tessa::ByteReader in(buffer.data(), static_cast<std::size_t>(length));
+        tessa::admin::AdminPortHeader header{};
+        ASSERT_TRUE(tessa::admin::get_header_host_order(in, header));
+        const tessa::admin::AdminMessage *row = tessa::admin::find_admin_message(header.command);
+        ASSERT_NE(row, nullptr);
+        SCOPED_TRACE(std::string(row->name));
+        EXPECT_EQ(header.msgLength, length);
+        EXPECT_EQ(static_cast<std::size_t>(length), tessa::admin::kHeaderSize + row->requestPayloadSize);
+        tessa::admin::AdminRequest back;
+        ASSERT_TRUE(row->get_request(in, back));
+        EXPECT_EQ(in.remaining(), 0u);
+        ASSERT_EQ(back.index(), request.index());
+        // What was read builds the same bytes again.
+        std::vector<unsigned char> again(tessa::admin::kMessageBufferSize, 0);
+        ASSERT_EQ(tessa::admin::build_request(again.data(), back), length);
+        EXPECT_EQ(again, buffer);
+        if (const auto *sa = std::get_if<tessa::admin::ReplaceSainfoRequest>(&back)) {
+            const auto &sent = std::get<tessa::admin::ReplaceSainfoRequest>(request);
+            EXPECT_EQ(sa->sourceAddr, sent.sourceAddr);
+            EXPECT_EQ(sa->assignedAddr, sent.assignedAddr);
+            EXPECT_EQ(sa->trailingAddr, sent.trailingAddr);
+        }
+        if (const auto *vendor = std::get_if<tessa::admin::VendorPrivDataRequest>(&back)) {
+            EXPECT_EQ(vendor->kind, 1);
+            EXPECT_EQ(vendor->vendor, "nortel");
+            EXPECT_EQ(vendor->value, 1u);
+        }
+        for (const auto &other : requests) {
+            if (other.index() == request.index()) continue;
+            std::vector<unsigned char> payload(row->requestPayloadSize, 0);
+            tessa::ByteWriter w(payload.data(), payload.size());
+            EXPECT_FALSE(row->put_request(w, other));
+        }
+    }
+}
+
+TEST(AdminMessageTable, NamesByCodeAndNoneForOtherCodes) {
+    EXPECT_EQ(tessa::admin::admin_message_name(0x0306), "ADMIN_REPLACE_SAINFO");
+    EXPECT_EQ(tessa::admin::admin_message_name(0x0308), "ADMIN_GET_VENDOR_PRIV_DATA");
+    for (uint16_t code : {0x0000, 0x0307, 0x0309, 0xFFFF}) {
+        EXPECT_EQ(tessa::admin::find_admin_message(code), nullptr) << code;
+        EXPECT_EQ(tessa::admin::admin_message_name(code), "") << code;
+    }
+}
+
+// The vendor data reply's reader on payloads cut at its boundaries; the domain runs to its NUL
+// or to the end of the bytes, never past them.
+TEST(VendorPrivDataReplyReader, ReadsTheFieldsAndBoundsTheDomain) {
+    const struct {
+        const char *name;
+        std::string payloadTail;  // after the three addresses
+        std::size_t cut;          // bytes of the address fields given (12: all)
+        bool ok;
+        std::string domain;
+    } rows[] = {
+        {"exact", "", 12, true, ""},
+        {"one_short", "", 11, false, ""},
+        {"empty_domain", std::string(1, '\0'), 12, true, ""},
+        {"domain_with_nul", std::string("example.org\0junk", 16), 12, true, "example.org"},
+        {"domain_without_nul", "example", 12, true, "example"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<unsigned char> payload = {10, 8, 0, 5, 255, 255, 255, 0, 10, 8, 0, 1};
+        payload.resize(row.cut);
+        payload.insert(payload.end(), row.payloadTail.begin(), row.payloadTail.end());
+        // An exact-size heap copy, so a read past the end shows under the sanitizer.
+        std::unique_ptr<unsigned char[]> bytes(new unsigned char[payload.size() + 1]);
+        std::memcpy(bytes.get(), payload.data(), payload.size());
+        tessa::ByteReader in(bytes.get(), payload.size());
+        tessa::admin::VendorPrivDataReply reply;
+        reply.assignedAddr = 0xDEADBEEF;
+        ASSERT_EQ(tessa::admin::get_vendor_priv_data_reply(in, reply), row.ok);
+        if (!row.ok) {
+            EXPECT_EQ(reply.assignedAddr, 0xDEADBEEFu) << "a failed read sets nothing";
+            EXPECT_EQ(in.position(), 0u);
+            continue;
+        }
+        EXPECT_EQ(reply.assignedAddr, ipv4("10.8.0.5"));
+        EXPECT_EQ(reply.netmask, ipv4("255.255.255.0"));
+        EXPECT_EQ(reply.primaryDns, ipv4("10.8.0.1"));
+        EXPECT_EQ(reply.domain, row.domain);
+    }
+}
+
+// The request reader checks the layout's fixed values, so a writer fault shows in the
+// stand-in's log as a malformed request.
+TEST(ReplaceSainfoRequestReader, RefusesAPayloadWithoutTheFixedValues) {
+    const struct {
+        const char *name;
+        std::size_t offset;  // of the byte changed in a good payload
+    } rows[] = {{"first type", 0}, {"first family", 4}, {"range type", 260}, {"range start", 268},
+                {"range end", 396}, {"second type", 520}, {"second range end", 916}, {"trailing family", 1040}};
+    std::vector<unsigned char> good(tessa::admin::kSaInfoPayloadSize, 0);
+    int length = 0;
+    nortel_admin_replace_sainfo(good.data(), 2048, &length, 1, 2, 3);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<unsigned char> payload = good;
+        payload[row.offset] ^= 0x40;
+        tessa::ByteReader in(payload.data(), payload.size());
+        tessa::admin::ReplaceSainfoRequest request;
+        EXPECT_FALSE(tessa::admin::get_replace_sainfo_request(in, request));
+    }
+    tessa::ByteReader shortPayload(good.data(), good.size() - 1);
+    tessa::admin::ReplaceSainfoRequest request;
+    EXPECT_FALSE(tessa::admin::get_replace_sainfo_request(shortPayload, request));
+    tessa::ByteReader whole(good.data(), good.size());
+    ASSERT_TRUE(tessa::admin::get_replace_sainfo_request(whole, request));
+    EXPECT_EQ(request.sourceAddr, 1u);
+    EXPECT_EQ(request.assignedAddr, 2u);
+    EXPECT_EQ(request.trailingAddr, 3u);
 }
 
 using AdminMessageDeathTest = ::testing::Test;

@@ -308,5 +308,28 @@ TEST_F(AdminHooksTest, DaemonAnsweringEverythingWithVendorDataGetsOneReplacement
     }
 }
 
+// A pending request is used up by vendor data alone: replies of other kinds that arrive first
+// (the answer to an earlier SA replacement, an error one, a code of no message) leave it for the
+// vendor data, which is then answered.
+TEST_F(AdminHooksTest, PendingRequestIsUsedUpOnlyByItsOwnReply) {
+    const struct {
+        const char *name;
+        uint16_t command;
+        uint16_t errorCode;
+    } before[] = {{"sa replacement reply", 0x0306, 0}, {"sa replacement error", 0x0306, 1}, {"unknown code", 0x0309, 0}};
+    for (const auto &c : before) {
+        SCOPED_TRACE(c.name);
+        pendingVendorRequests = 0;
+        nortel_state_recv_from_adminport(4);
+        host::sent_messages().clear();
+        CaptureFd out(1);
+        nortel_parse_message_from_adminport(reply(c.command, 0, 24, c.errorCode).data());
+        nortel_parse_message_from_adminport(reply(0x0308, ipv4("10.1.2.3")).data());
+        out.finish();
+        EXPECT_EQ(replacements_sent(), 1u);
+        EXPECT_EQ(assignedIPAddr, ipv4("10.1.2.3"));
+    }
+}
+
 }  // namespace
 }  // namespace tessa::test
