@@ -6,7 +6,6 @@
 // "off"; each replacing the text given for it), then the six texts separated by NUL bytes:
 // remote address, local address, certificate directory, method, DH group, PFS group.
 #include <algorithm>
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -158,9 +157,8 @@ std::vector<Token> expected_tokens(RacoonConfRequest &reference, const std::stri
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     tessa::fuzz::quiet_stdout();
     // The file is truncated and rewritten on every run; on a disk file system each close after a
-    // truncation starts a write-back. Unless told otherwise, the private home lives in memory.
-    struct stat shm {};
-    if (::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode)) ::setenv("TMPDIR", "/dev/shm", 0);
+    // truncation starts a write-back.
+    tessa::fuzz::keep_private_home_in_memory();
     return 0;
 }
 

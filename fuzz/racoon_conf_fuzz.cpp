@@ -177,9 +177,8 @@ void clear(const Placed &placed, const std::string &path) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     tessa::fuzz::quiet_stdout();
-    // Files are made and removed on every run: unless told otherwise, the home lives in memory.
-    struct stat shm {};
-    if (::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode)) ::setenv("TMPDIR", "/dev/shm", 0);
+    // Files are made and removed on every run.
+    tessa::fuzz::keep_private_home_in_memory();
     return 0;
 }
 
