@@ -5,8 +5,8 @@
 // Input: one byte of choices (bit 0: method "rsasig", bit 1: method "pre_shared_key", bit 2: PFS
 // "off"; each replacing the text given for it), then the six texts separated by NUL bytes:
 // remote address, local address, certificate directory, method, DH group, PFS group.
+// Started as fuzz/support/file_writing_init.cpp says.
 #include <algorithm>
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,6 @@
 
 #include "core/fixed_field.h"
 #include "fuzz/support/private_home.h"
-#include "fuzz/support/quiet_stdout.h"
 #include "gui/host_interface.h"
 
 extern "C" int nortel_write_racoon_conf(const void *request) noexcept;
@@ -154,15 +153,6 @@ std::vector<Token> expected_tokens(RacoonConfRequest &reference, const std::stri
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    tessa::fuzz::quiet_stdout();
-    // The file is truncated and rewritten on every run; on a disk file system each close after a
-    // truncation starts a write-back. Unless told otherwise, the private home lives in memory.
-    struct stat shm {};
-    if (::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode)) ::setenv("TMPDIR", "/dev/shm", 0);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (size < 1) return 0;

@@ -1,7 +1,8 @@
 // A racoon.conf writer against whatever a user can put at its path, with any record: the writer
 // takes only the user's own regular file (or makes a new one), never blocks on a FIFO, never
 // writes into or through anything else, and a file it writes has the shape of a racoon.conf.
-// Built once per writer (fuzz_racoon_conf_cli, fuzz_racoon_conf_gui).
+// Built once per writer (fuzz_racoon_conf_cli, fuzz_racoon_conf_gui); started as
+// fuzz/support/file_writing_init.cpp says.
 // Input: one byte choosing what stands at the path (its value modulo 7: nothing, an earlier
 // file of the user's, an empty FIFO, a FIFO with a full buffer, a hard link to another file, a
 // symbolic link to another file, a directory), then the writer's record.
@@ -20,7 +21,6 @@
 
 #include "fuzz/support/conf_writer.h"
 #include "fuzz/support/private_home.h"
-#include "fuzz/support/quiet_stdout.h"
 
 namespace {
 
@@ -174,14 +174,6 @@ void clear(const Placed &placed, const std::string &path) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    tessa::fuzz::quiet_stdout();
-    // Files are made and removed on every run: unless told otherwise, the home lives in memory.
-    struct stat shm {};
-    if (::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode)) ::setenv("TMPDIR", "/dev/shm", 0);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (size < 1) return 0;

@@ -37,6 +37,11 @@ const std::string &private_home() {
     return home;
 }
 
+void keep_private_home_in_memory() {
+    struct stat shm {};
+    if (::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode)) ::setenv("TMPDIR", "/dev/shm", 0);
+}
+
 }  // namespace tessa::fuzz
 
 // Only the plug-in's lookups are wrapped; the answer is a fixed entry for the real uid.

@@ -21,11 +21,14 @@
 #include "core/nortel_core.h"
 #include "core/profile_store.h"
 #include "tests/core/error_sink_stub.h"
+#include "tests/core/profile_store_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
+namespace store = tessa::test::profile_store;
+using store::tree;
 using tessa::test::TempHome;
 using tessa::test::read_file;
 using tessa::test::write_file;
@@ -35,12 +38,6 @@ constexpr char kProfile[] =
     "<?xml version=\"1.0\"?>\n<vendor vendorname=\"nortel\">\n  <groupname>elsewhere</groupname>\n"
     "  <grouppasswd>07a1b2c3d4e5f60718</grouppasswd>\n  <username>alice</username>\n</vendor>\n";
 
-std::set<std::string> tree(const std::string &dir) {
-    std::set<std::string> names;
-    for (const auto &e : std::filesystem::recursive_directory_iterator(dir)) names.insert(e.path().string());
-    return names;
-}
-
 // What each store operation did on one path: its results and the texts it reported.
 struct Outcome {
     int read = 0, update = 0, rewrite = 0;
@@ -49,21 +46,14 @@ struct Outcome {
 };
 
 Outcome run_every_operation(const std::string &path) {
-    Outcome o;
-    char g[128] = "keep-g", p[128] = "keep-p", u[128] = "keep-u";
+    const store::ReadResult read = store::read_cli(path);
+    const store::UpdateResult updated = store::update(path, "bob");
     tessa::test::clear_error_messages();
     tessa::test::CaptureFd out(1);
-    o.read = nortel_read_profile(path.c_str(), g, p, u);
-    o.groupName = g;
-    o.readErrors = tessa::test::error_messages();
-    tessa::test::clear_error_messages();
-    o.update = nortel_profile_update_user(path.c_str(), "bob");
-    o.updateErrors = tessa::test::error_messages();
-    tessa::test::clear_error_messages();
-    o.rewrite = nortel_rewrite_profile(path.c_str(), "grp", "secret", "192.0.2.1");
-    o.rewriteErrors = tessa::test::error_messages();
+    const int rewrite = nortel_rewrite_profile(path.c_str(), "grp", "secret", "192.0.2.1");
     out.finish();
-    return o;
+    return {read.result, updated.result, rewrite, read.groupName, read.errors, updated.errors,
+            tessa::test::error_messages()};
 }
 
 void expect_refused_with_the_stores_messages(const Outcome &o) {

@@ -13,6 +13,7 @@
 #include "core/nortel_core.h"
 #include "core/profile_store.h"
 #include "tests/core/error_sink_stub.h"
+#include "tests/core/profile_store_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
@@ -26,6 +27,7 @@
 
 namespace {
 
+namespace store = tessa::test::profile_store;
 using tessa::test::read_file;
 using tessa::test::TempHome;
 using tessa::test::write_file;
@@ -45,18 +47,9 @@ struct Outcome {
 };
 
 Outcome read_and_update(const std::string &path) {
-    Outcome o{};
-    char g[128] = "keep-g", p[128] = "keep-p", u[128] = "keep-u";
-    tessa::test::clear_error_messages();
-    tessa::test::CaptureFd out(1);
-    o.read = nortel_read_profile(path.c_str(), g, p, u);
-    o.groupName = g;
-    o.readErrors = tessa::test::error_messages();
-    tessa::test::clear_error_messages();
-    o.update = nortel_profile_update_user(path.c_str(), "bob");
-    o.updateErrors = tessa::test::error_messages();
-    out.finish();
-    return o;
+    const store::ReadResult read = store::read_cli(path);
+    const store::UpdateResult updated = store::update(path, "bob");
+    return {read.result, updated.result, read.groupName, read.errors, updated.errors};
 }
 
 TEST(ProfileStoreEntities, ADocumentTypeOrAnEntityMakesTheProfileUnreadable) {

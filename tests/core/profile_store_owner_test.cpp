@@ -12,18 +12,20 @@
 
 #include "core/nortel_core.h"
 #include "tests/core/error_sink_stub.h"
+#include "tests/core/profile_store_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
+namespace store = tessa::test::profile_store;
 using tessa::test::read_file;
 using tessa::test::TempHome;
 using tessa::test::write_file;
 
-constexpr char kVictimProfile[] =
-    "<?xml version=\"1.0\"?>\n<vendor vendorname=\"nortel\">\n  <groupname>theirs</groupname>\n"
-    "  <grouppasswd>07a1b2c3</grouppasswd>\n</vendor>\n";
+// Another user's profile, as a save writes it.
+const std::string kVictimProfile =
+    store::profile_bytes({store::element("groupname", "theirs"), store::element("grouppasswd", "07a1b2c3")});
 
 struct stat status_of(const std::string &path) {
     struct stat st {};

@@ -5,11 +5,7 @@
 set -eu
 src=$1
 build=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-passed=0
-
+. "$src/tests/docs/check_common.sh"
 . "$src/tests/docs/checked_blocks.sh"
 
 # Rows "| `0x0306` | `ADMIN_REPLACE_SAINFO` | ..." as "0x0306 ADMIN_REPLACE_SAINFO".

@@ -6,15 +6,8 @@
 set -eu
 src=$1
 build=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+. "$src/tests/docs/check_common.sh"
 checked=0
-
-fail() {
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-}
 
 # The code of a document, one piece per line: lines of fenced and indented blocks (a line ending
 # in a backslash joined with the next) and the text of each code span.

@@ -6,11 +6,7 @@ set -eu
 src=$1
 doc=$src/docs/connect-script.md
 script=$src/examples/connect-script.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-passed=0
-
+. "$src/tests/docs/check_common.sh"
 . "$src/tests/docs/checked_blocks.sh"
 
 # stub DIR NAME STATUS: a stand-in that answers "status" with that exit status, anything else with 0.
@@ -52,12 +48,10 @@ compare "dry run with TESSA_RESOLV_CONF and systemd-resolved" "$work/expected" "
 status=0
 sh "$script" --no-such-option >"$work/out" 2>&1 || status=$?
 if [ $status -eq 2 ] && grep -q 'unknown argument: --no-such-option (try --help)' "$work/out"; then
-    echo "ok: an unknown argument points to --help"
-    passed=$((passed + 1))
+    pass "an unknown argument points to --help"
 else
-    echo "FAIL: unknown argument: exit status $status, output:"
+    fail "unknown argument: exit status $status, output:"
     cat "$work/out"
-    failures=$((failures + 1))
 fi
 
 echo "$passed passed, $failures failed"

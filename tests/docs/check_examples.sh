@@ -5,11 +5,7 @@
 set -eu
 src=$1
 build=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-passed=0
-
+. "$src/tests/docs/check_common.sh"
 . "$src/tests/docs/checked_blocks.sh"
 
 # The examples show the default codec phrases (from the documented cache listing) and grouppw
@@ -21,13 +17,11 @@ default_key=$(sed -n 's/^TESSA_KEY_PHRASE:STRING=//p' "$work/phrase-cache")
 default_iv=$(sed -n 's/^TESSA_IV_PHRASE:STRING=//p' "$work/phrase-cache")
 shown_answer=$(example "$src/docs/codec-settings.md" phrase-known-answer |
     sed -n 's|^ *<grouppasswd>\([0-9a-f]*\)</grouppasswd>$|\1|p')
-if [ -n "$shown_answer" ] && [ "$("$phrases" encode grouppw "$default_key" "$default_iv")" = "$shown_answer" ]; then
-    echo "ok: grouppw under the default phrases is $shown_answer"
-    passed=$((passed + 1))
+default_answer=$("$phrases" encode grouppw "$default_key" "$default_iv")
+if [ -n "$shown_answer" ] && [ "$default_answer" = "$shown_answer" ]; then
+    pass "grouppw under the default phrases is $shown_answer"
 else
-    echo "FAIL: grouppw under the default phrases '$default_key' and '$default_iv' is" \
-        "$("$phrases" encode grouppw "$default_key" "$default_iv"), not '$shown_answer'"
-    failures=$((failures + 1))
+    fail "grouppw under the default phrases '$default_key' and '$default_iv' is $default_answer, not '$shown_answer'"
 fi
 build_key=$("$phrases" key)
 build_iv=$("$phrases" iv)
@@ -66,13 +60,12 @@ for bad in 'INTERNAL_IP4_ADDRESS=10.8.0.09' 'INTERNAL_IP4_ADDRESS=10.8.0.5;reboo
            foreign_option_1="dhcp-option DNS 10.8.0.1" reason=connect domain_names=alpha TESSA_IFACE=eth0 \
            "$bad" sh "$src/examples/connect-script.sh" > "$work/bad.out" 2>&1 ||
        grep -q 'would run' "$work/bad.out"; then
-        echo "FAIL: connect script accepted $bad:"
+        fail "connect script accepted $bad:"
         cat "$work/bad.out"
-        failures=$((failures + 1))
         refusals_failed=1
     fi
 done
-if [ -z "${refusals_failed:-}" ]; then echo "ok: connect script refusals"; passed=$((passed + 1)); fi
+if [ -z "${refusals_failed:-}" ]; then pass "connect script refusals"; fi
 
 # The profile example: written by tessa-profile, user name stored afterwards.
 example "$src/docs/vendor-profile.md" profile-example | for_this_build > "$work/expected"
@@ -87,13 +80,12 @@ example "$src/docs/command-line.md" scripted-input > "$work/input"
 for want in 'group name +office' "group password +$build_answer" 'user name +alice' \
             'user password +\*+ \(11 characters'; do
     if ! grep -Eq "$want" "$work/cli.out"; then
-        echo "FAIL: scripted input example: no line matching '$want' in:"
+        fail "scripted input example: no line matching '$want' in:"
         cat "$work/cli.out"
-        failures=$((failures + 1))
         scripted_failed=1
     fi
 done
-if [ -z "${scripted_failed:-}" ]; then echo "ok: scripted input example"; passed=$((passed + 1)); fi
+if [ -z "${scripted_failed:-}" ]; then pass "scripted input example"; fi
 
 # ---- The deployer's pages, in a home set up as docs/deploying.md says ----
 tools=$build/tools/tessa_profile
@@ -150,12 +142,10 @@ cp "$home/.quillane/vendorprofiles/office" "$work/office.before"
 if ! printf '\nuserpw\n' | sh "$work/dry-run.sh" > "$work/dry-run.out" 2>&1 ||
    ! grep -Eq 'group name +office' "$work/dry-run.out" || [ -e "$home/.quillane/racoon.conf" ] ||
    ! cmp -s "$work/office.before" "$home/.quillane/vendorprofiles/office"; then
-    echo "FAIL: the profile dry run of docs/deploying.md did more than read the profile:"
+    fail "the profile dry run of docs/deploying.md did more than read the profile:"
     cat "$work/dry-run.out"
-    failures=$((failures + 1))
 else
-    echo "ok: profile dry run"
-    passed=$((passed + 1))
+    pass "profile dry run"
 fi
 
 # One connection through the daemon stand-in: the verbose lines, and the modes that the connect
@@ -188,12 +178,10 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix/usr" > /dev/null
 # The installed documents' links work where cmake --install put them.
 if sh "$src/tests/docs/check_links.sh" --installed "$prefix/usr/share/doc/tessa" > "$work/links.out"; then
-    echo "ok: links of the installed documents"
-    passed=$((passed + 1))
+    pass "links of the installed documents"
 else
-    echo "FAIL: links of the documents that cmake --install put in place:"
+    fail "links of the documents that cmake --install put in place:"
     cat "$work/links.out"
-    failures=$((failures + 1))
 fi
 example "$src/docs/deploying.md" uninstall-manifest | sed -e "s|build/native/|$build/|g" \
     -e "s| /usr/| $prefix/usr/|g" > "$work/uninstall.sh"
@@ -202,12 +190,10 @@ if [ -e "$work/manifest.saved" ]; then mv "$work/manifest.saved" "$manifest"; el
 # Only the system's own directories may stay.
 left=$(cd "$prefix" && { find . ! -type d; find . -type d | grep -vxE '\.|\./usr(/bin|/lib|/share(/doc|/man(/man1)?)?)?'; } || true)
 if [ -n "$left" ]; then
-    echo "FAIL: removing the install as docs/deploying.md says leaves:"
+    fail "removing the install as docs/deploying.md says leaves:"
     printf '%s\n' "$left"
-    failures=$((failures + 1))
 else
-    echo "ok: removing a cmake --install"
-    passed=$((passed + 1))
+    pass "removing a cmake --install"
 fi
 
 echo "$passed passed, $failures failed"

@@ -7,16 +7,14 @@
 set -eu
 src=$1
 build=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+. "$src/tests/docs/check_common.sh"
 checked=0
 
 check() {  # WHAT CONDITION...
     what=$1
     shift
     checked=$((checked + 1))
-    if "$@"; then :; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+    if "$@"; then :; else fail "$what"; fi
 }
 
 listed() { grep -qx -- "$1" "$2"; }
@@ -68,7 +66,7 @@ done
 
 # Exit statuses: each number --help gives has an entry in the manual page and on the page.
 sed -n 's/^Exit status: //p' "$work/help" | grep -oE '(^|, )[0-9]+ ' | grep -oE '[0-9]+' >"$work/statuses"
-[ -s "$work/statuses" ] || { echo "FAIL: no exit statuses in --help"; failures=$((failures + 1)); }
+[ -s "$work/statuses" ] || fail "no exit statuses in --help"
 while read -r status; do
     check "the manual page's EXIT STATUS has no entry $status" \
         sh -c "awk '/^\.SH EXIT STATUS/ { on = 1; next } /^\.SH / { on = 0 } on && prev == \".TP\" { print } { prev = \$1 }' '$work/man' | grep -qx '.B $status'"

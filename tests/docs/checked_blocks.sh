@@ -1,5 +1,5 @@
 # Shared by the documentation checks (sourced): the checked blocks of a document and their
-# comparison with a real run. The caller sets failures and passed.
+# comparison with a real run. Sourced after check_common.sh, whose pass and fail it reports with.
 
 # The fenced block after the "<!-- checked: NAME -->" marker in DOC.
 example() {  # DOC NAME
@@ -12,11 +12,9 @@ example() {  # DOC NAME
 # An empty expected text means a missing or empty block, which never passes.
 compare() {  # WHAT EXPECTED ACTUAL
     if [ -s "$2" ] && cmp -s "$2" "$3"; then
-        echo "ok: $1"
-        passed=$((passed + 1))
+        pass "$1"
     else
-        echo "FAIL: $1 differs from the documentation:"
+        fail "$1 differs from the documentation:"
         diff -u "$2" "$3" || true
-        failures=$((failures + 1))
     fi
 }

@@ -34,18 +34,25 @@ void type(const PtyJob &job, const std::string &text) {
 
 std::string signal_name(const ::testing::TestParamInfo<int> &row) { return sigabbrev_np(row.param); }
 
-class EndingSignalAtToolPrompt : public ::testing::TestWithParam<int> {};
+// tessa-profile create at its first prompt, the typing hidden, sent the row's signal.
+class SignalAtToolPrompt : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        ASSERT_GE(job.pid, 0);
+        if (job.pid == 0) run_create();
+        ASSERT_TRUE(wait_until_hidden_and_waiting(job, screen, kFirst)) << screen;
+        ASSERT_EQ(kill(job.pid, GetParam()), 0);
+    }
+
+    TempHome home;
+    PtyJob job;
+    std::string screen;
+};
+
+class EndingSignalAtToolPrompt : public SignalAtToolPrompt {};
 
 TEST_P(EndingSignalAtToolPrompt, EndsTheToolWithTheTerminalEchoingAndNothingWritten) {
     const int sig = GetParam();
-    TempHome home;
-    PtyJob job;
-    ASSERT_GE(job.pid, 0);
-    if (job.pid == 0) run_create();
-
-    std::string screen;
-    ASSERT_TRUE(wait_until_hidden_and_waiting(job, screen, kFirst)) << screen;
-    ASSERT_EQ(kill(job.pid, sig), 0);
     int status = 0;
     ASSERT_TRUE(wait_for_end(job, status, screen));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
@@ -56,18 +63,9 @@ TEST_P(EndingSignalAtToolPrompt, EndsTheToolWithTheTerminalEchoingAndNothingWrit
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalAtToolPrompt,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE), signal_name);
 
-class StopAtToolPrompt : public ::testing::TestWithParam<int> {};
+class StopAtToolPrompt : public SignalAtToolPrompt {};
 
 TEST_P(StopAtToolPrompt, EchoWhileStoppedThenHiddenAndAskedAgainOnResume) {
-    const int sig = GetParam();
-    TempHome home;
-    PtyJob job;
-    ASSERT_GE(job.pid, 0);
-    if (job.pid == 0) run_create();
-
-    std::string screen;
-    ASSERT_TRUE(wait_until_hidden_and_waiting(job, screen, kFirst)) << screen;
-    ASSERT_EQ(kill(job.pid, sig), 0);
     ASSERT_TRUE(wait_until_stopped(job, screen));
     EXPECT_TRUE(echo_on(job.master)) << "stopped with echo off";
     const std::size_t beforeResume = screen.size();

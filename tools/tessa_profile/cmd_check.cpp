@@ -92,16 +92,10 @@ int check_one(const std::string &name) {
 }
 
 int check_all() {
-    const auto directory = open_profile_directory_or_report();
-    if (!directory) return kExitFailed;
-    const auto names = profile_names_or_report(*directory);
-    if (!names) return kExitFailed;
-    if (names->empty()) {
-        std::printf("no profiles in %s\n", escaped(directory->path).c_str());
-        return kExitOk;
-    }
+    const auto listing = list_profiles_or_report();
+    if (!listing) return kExitFailed;
     bool allOk = true;
-    for (const std::string &name : *names) allOk = check_profile(directory->path, name) && allOk;
+    for (const std::string &name : listing->names) allOk = check_profile(listing->directory, name) && allOk;
     return allOk ? kExitOk : kExitFailed;
 }
 

@@ -34,16 +34,11 @@ void print_padded(const std::string &text, std::size_t width) {
 }  // namespace
 
 int run_list(const Invocation &) {
-    const auto directory = open_profile_directory_or_report();
-    if (!directory) return kExitFailed;
-    const auto names = profile_names_or_report(*directory);
-    if (!names) return kExitFailed;
-    if (names->empty()) {
-        std::printf("no profiles in %s\n", escaped(directory->path).c_str());
-        return kExitOk;
-    }
+    const auto listing = list_profiles_or_report();
+    if (!listing) return kExitFailed;
+    if (listing->names.empty()) return kExitOk;  // said so already; no header for no rows
     std::vector<Row> rows;
-    for (const std::string &name : *names) rows.push_back(make_row(directory->path, name));
+    for (const std::string &name : listing->names) rows.push_back(make_row(listing->directory, name));
 
     Row header{"PROFILE", "GROUP", "GATEWAY", "USER", true, {}};
     std::size_t w[3] = {header.name.size(), header.group.size(), header.gateway.size()};

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -139,6 +140,15 @@ std::optional<std::vector<std::string>> profile_names_or_report(const ProfileDir
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::optional<ProfileListing> list_profiles_or_report() {
+    const auto directory = open_profile_directory_or_report();
+    if (!directory) return std::nullopt;
+    auto names = profile_names_or_report(*directory);
+    if (!names) return std::nullopt;
+    if (names->empty()) std::printf("no profiles in %s\n", escaped(directory->path).c_str());
+    return ProfileListing{directory->path, std::move(*names)};
 }
 
 bool profile_name_acceptable_or_report(std::string_view name) {

@@ -24,6 +24,15 @@ std::optional<ProfileDirectory> open_profile_directory_or_report();
 // Names of the profiles in the directory, sorted; the store's temporary files are skipped.
 std::optional<std::vector<std::string>> profile_names_or_report(const ProfileDirectory &directory);
 
+struct ProfileListing {
+    std::string directory;  // the directory's path
+    std::vector<std::string> names;
+};
+
+// The directory and its profiles' names, for the commands that go through every profile; an
+// empty directory has already been reported on standard output ("no profiles in DIR").
+std::optional<ProfileListing> list_profiles_or_report();
+
 // Refuses names the store refuses: empty, with "/", "." or "..", or a temporary file's name.
 // Commands judge their operands with it before they look at the directory.
 bool profile_name_acceptable_or_report(std::string_view name);
