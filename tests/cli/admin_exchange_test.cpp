@@ -24,6 +24,7 @@
 #include "core/norteladmin.h"
 #include "tests/support/admin_daemon.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ipv4.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_home.h"
 
@@ -89,8 +90,8 @@ protected:
 
     CliPluginRecord record(int verbose) {
         CliPluginRecord r{};
-        r.sourceAddr = tessa::test::ipv4_value("192.0.2.10");
-        r.gatewayAddr = tessa::test::ipv4_value("203.0.113.1");
+        r.sourceAddr = tessa::test::ipv4("192.0.2.10");
+        r.gatewayAddr = tessa::test::ipv4("203.0.113.1");
         r.verbose = verbose;
         r.adminSocketPath = adminPath.data();
         r.script = script.data();
