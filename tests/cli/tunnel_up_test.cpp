@@ -17,6 +17,7 @@
 #include "cli/reply_dispatch.h"
 #include "cli/tunnel_up.h"
 #include "core/norteladmin.h"
+#include "tests/cli/exchange_fixture.h"
 #include "tests/support/admin_daemon.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ipv4.h"
@@ -26,7 +27,6 @@
 namespace {
 
 using tessa::test::AdminDaemon;
-using tessa::test::TempHome;
 using tessa::test::ipv4;
 
 constexpr int kNoNamespace = 77;
@@ -85,24 +85,12 @@ void print_variables() {
     }
 }
 
-class TunnelUp : public ::testing::Test {
+class TunnelUp : public tessa::test::ExchangeFixture {
 protected:
-    TempHome home;
-    std::string socketPath = home.file("admin.sock");
-    std::string logPath = home.file("racoon.log");
     std::string fixturePath = home.file("resolv.conf");
     std::string marker = home.file("script.ran");
-    std::string script = "touch " + marker;
 
-    CliPluginRecord record(int verbose) {
-        CliPluginRecord r{};
-        r.sourceAddr = ipv4("192.0.2.10");
-        r.gatewayAddr = ipv4("203.0.113.1");
-        r.verbose = verbose;
-        r.adminSocketPath = socketPath.data();
-        r.script = script.data();
-        return r;
-    }
+    TunnelUp() { script = "touch " + marker; }
 
     // Handles the reply in a child inside the resolver namespace.
     tessa::test::ChildResult handle(std::vector<unsigned char> message, std::size_t length, int verbose,
