@@ -1,14 +1,12 @@
 #include "host/racoon/decode_block.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/codec.h"
 #include "core/handles.h"
+#include "core/ipv4_text.h"
 #include "core/privdata.h"
 #include "core/secure_wipe.h"
 
@@ -55,11 +53,7 @@ int decode_block_file(const std::string &path) {
     }
     // Printed as C strings, so a text stops at a NUL inside it.
     const std::string groupName(block.groupName), groupPasswd(block.groupPasswd), userName(block.userName);
-    in_addr a{};
-    a.s_addr = block.gatewayAddr;
-    char dotted[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &a, dotted, sizeof dotted);
-    std::printf("gateway: %s\n", dotted);
+    std::printf("gateway: %s\n", DottedQuad(block.gatewayAddr).text);
     std::printf("group name: %s\n", groupName.c_str());
     std::printf("group password (encoded): %s\n", groupPasswd.c_str());
     std::printf("group password: %s\n", describe_group_password(groupPasswd).c_str());

@@ -1,24 +1,16 @@
 #include "host/racoon/message_log.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <string>
 #include <variant>
 
 #include "core/byte_cursor.h"
+#include "core/ipv4_text.h"
 #include "core/norteladmin.h"
 
 namespace tessa::racoon {
 namespace {
 
-std::string dotted(uint32_t address) {
-    in_addr a{};
-    a.s_addr = address;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &a, text, sizeof text);
-    return text;
-}
+std::string dotted(uint32_t address) { return DottedQuad(address).text; }
 
 std::string hex(const unsigned char *data, std::size_t length) {
     static constexpr char kDigits[] = "0123456789ABCDEF";

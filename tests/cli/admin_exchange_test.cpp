@@ -22,6 +22,7 @@
 
 #include "cli/admin_client.h"
 #include "core/norteladmin.h"
+#include "tests/cli/exchange_fixture.h"
 #include "tests/support/admin_daemon.h"
 #include "tests/support/child_process.h"
 #include "tests/support/row_name.h"
@@ -77,25 +78,12 @@ std::string padded_directory(const std::string &base, std::size_t length) {
     return path;
 }
 
-class AdminExchange : public ::testing::Test {
+class AdminExchange : public tessa::test::ExchangeFixture {
 protected:
-    TempHome home;
-    std::string socketPath = home.file("admin.sock");
-    std::string logPath = home.file("racoon.log");
     std::string envPath = home.file("script.env");
     std::string clientPath = home.file(".quillane/cliClient.sock");
-    std::string script = "env > " + envPath;
-    std::string adminPath = socketPath;
 
-    CliPluginRecord record(int verbose) {
-        CliPluginRecord r{};
-        r.sourceAddr = tessa::test::ipv4_value("192.0.2.10");
-        r.gatewayAddr = tessa::test::ipv4_value("203.0.113.1");
-        r.verbose = verbose;
-        r.adminSocketPath = adminPath.data();
-        r.script = script.data();
-        return r;
-    }
+    AdminExchange() { script = "env > " + envPath; }
 
     // Runs one ADMIN_GET_VENDOR_PRIV_DATA exchange in a child process.
     Outcome exchange(int verbose, Prep setup = Prep::None) {

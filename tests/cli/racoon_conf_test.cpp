@@ -1,7 +1,6 @@
 // ~/.quillane/racoon.conf: content per variant, file mode and mask, and refusals.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include "cli/tessaline.h"
 #include "tests/support/child_process.h"
 #include "tests/support/in_the_way.h"
+#include "tests/support/ipv4.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -31,8 +31,8 @@ std::string golden(const std::string &name, const std::string &home) {
 
 CliPluginRecord record(int authMethod, bool useVendorProfile, int dh, int pfs) {
     CliPluginRecord r{};
-    r.sourceAddr = inet_addr("10.1.2.3");
-    r.gatewayAddr = inet_addr("192.0.2.10");
+    r.sourceAddr = tessa::test::ipv4("10.1.2.3");
+    r.gatewayAddr = tessa::test::ipv4("192.0.2.10");
     r.authMethod = authMethod;
     r.useVendorProfile = useVendorProfile ? 1 : 0;
     r.ph1DhGroup = dh;

@@ -17,16 +17,17 @@
 #include "cli/reply_dispatch.h"
 #include "cli/tunnel_up.h"
 #include "core/norteladmin.h"
+#include "tests/cli/exchange_fixture.h"
 #include "tests/support/admin_daemon.h"
 #include "tests/support/child_process.h"
+#include "tests/support/ipv4.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
 using tessa::test::AdminDaemon;
-using tessa::test::TempHome;
-using tessa::test::ipv4_value;
+using tessa::test::ipv4;
 
 constexpr int kNoNamespace = 77;
 const char *const kVariables[] = {"VPNGATEWAY",       "INTERNAL_IP4_ADDRESS", "route_netmask_1",
@@ -39,7 +40,7 @@ std::vector<unsigned char> reply(uint16_t command, std::size_t length, const std
     std::vector<unsigned char> r(tessa::cli::kReplyBufferSize, 0);
     const uint16_t header[4] = {static_cast<uint16_t>(length), command, 0, tessa::admin::kProtocol};
     std::memcpy(r.data(), header, sizeof header);
-    const uint32_t fields[3] = {ipv4_value("10.8.0.5"), ipv4_value("255.255.255.0"), ipv4_value("10.8.0.1")};
+    const uint32_t fields[3] = {ipv4("10.8.0.5"), ipv4("255.255.255.0"), ipv4("10.8.0.1")};
     std::memcpy(r.data() + 8, fields, sizeof fields);
     std::memcpy(r.data() + 20, domain.data(), domain.size());
     return r;
@@ -84,24 +85,12 @@ void print_variables() {
     }
 }
 
-class TunnelUp : public ::testing::Test {
+class TunnelUp : public tessa::test::ExchangeFixture {
 protected:
-    TempHome home;
-    std::string socketPath = home.file("admin.sock");
-    std::string logPath = home.file("racoon.log");
     std::string fixturePath = home.file("resolv.conf");
     std::string marker = home.file("script.ran");
-    std::string script = "touch " + marker;
 
-    CliPluginRecord record(int verbose) {
-        CliPluginRecord r{};
-        r.sourceAddr = ipv4_value("192.0.2.10");
-        r.gatewayAddr = ipv4_value("203.0.113.1");
-        r.verbose = verbose;
-        r.adminSocketPath = socketPath.data();
-        r.script = script.data();
-        return r;
-    }
+    TunnelUp() { script = "touch " + marker; }
 
     // Handles the reply in a child inside the resolver namespace.
     tessa::test::ChildResult handle(std::vector<unsigned char> message, std::size_t length, int verbose,
@@ -296,12 +285,12 @@ TEST(TunnelUpText, DnsOptionAndDomainListFromAResolverState) {
         state.nscount = row.nscount;
         for (std::size_t k = 0; k < row.servers.size(); ++k) {
             state.nsaddr_list[k].sin_family = AF_INET;
-            state.nsaddr_list[k].sin_addr.s_addr = ipv4_value(row.servers[k]);
+            state.nsaddr_list[k].sin_addr.s_addr = ipv4(row.servers[k]);
         }
         for (std::size_t k = 0; k < row.search.size(); ++k) state.dnsrch[k] = row.search[k];
 
         char option[tessa::cli::kOptionBufferSize] = {};
-        tessa::cli::build_dns_option(option, ipv4_value("10.8.0.1"), state);
+        tessa::cli::build_dns_option(option, ipv4("10.8.0.1"), state);
         EXPECT_STREQ(option, row.dnsOption);
         const auto list = tessa::cli::build_domain_list(state, row.domain);
         ASSERT_TRUE(list);

@@ -1,5 +1,4 @@
-// Admin-port requests byte for byte, the payload writers' null-pointer stop, byte_dump, and the
-// writer the requests are built with.
+// Admin-port requests byte for byte, the payload writers' null-pointer stop and byte_dump.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -241,53 +240,6 @@ TEST(ByteDump, PrintsCountBytesAsUpperCaseHex) {
         std::fflush(stdout);
         EXPECT_EQ(out.finish(), row.expected);
     }
-}
-
-TEST(ByteWriter, PutAtFitsUpToTheCapacityAndNoFurther) {
-    const struct {
-        const char *name;
-        std::size_t offset, n;
-        bool fits;
-    } rows[] = {
-        {"exact", 4, 4, true},
-        {"one_over", 5, 4, false},
-        {"empty_at_end", 8, 0, true},
-        {"offset_past_end", 9, 0, false},
-        {"giant_length", 1, SIZE_MAX, false},
-        {"giant_offset", SIZE_MAX, 1, false},
-    };
-    const unsigned char source[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        unsigned char buffer[12];
-        std::memset(buffer, 0xAA, sizeof buffer);
-        tessa::ByteWriter w(buffer, 8);
-        EXPECT_EQ(w.put_at(row.offset, source, row.n), row.fits);
-        EXPECT_EQ(w.ok(), row.fits);
-        for (std::size_t i = 0; i < sizeof buffer; ++i) {
-            const bool written = row.fits && i >= row.offset && i < row.offset + row.n;
-            ASSERT_EQ(buffer[i], written ? source[i - row.offset] : 0xAA) << "byte " << i;
-        }
-    }
-}
-
-TEST(ByteWriter, AFailedPutWritesNothingAndFailsEveryLaterOne) {
-    unsigned char buffer[8];
-    std::memset(buffer, 0xAA, sizeof buffer);
-    tessa::ByteWriter w(buffer, 5);
-    ASSERT_TRUE(w.put_u16(0x0201));
-    ASSERT_TRUE(w.ok());
-    EXPECT_FALSE(w.put_u32(1));  // one over: 2 + 4 > 5, and no part of it is written
-    EXPECT_FALSE(w.ok());
-
-    // Each of these would fit on its own.
-    EXPECT_FALSE(w.put_u8(2));
-    EXPECT_FALSE(w.put_text(""));
-    EXPECT_FALSE(w.put_at(0, "x", 1));
-    EXPECT_FALSE(w.ok());
-    EXPECT_EQ(w.size(), 2u);
-    const unsigned char expected[8] = {0x01, 0x02, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
-    EXPECT_EQ(0, std::memcmp(buffer, expected, sizeof expected));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "tests/support/admin_daemon.h"
 
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
@@ -132,17 +131,6 @@ int count_open_fds() {
     }
     ::closedir(d);
     return n - 1;  // the directory stream's own descriptor
-}
-
-unsigned ipv4_value(const char *dotted) {
-    in_addr a{};
-    ::inet_pton(AF_INET, dotted, &a);
-    return a.s_addr;
-}
-
-std::string ipv4(const char *dotted) {
-    const unsigned v = ipv4_value(dotted);
-    return std::string(reinterpret_cast<const char *>(&v), 4);
 }
 
 }  // namespace tessa::test

@@ -52,7 +52,5 @@ private:
 
 std::string racoon_binary();
 int count_open_fds();
-std::string ipv4(const char *dotted);  // 4 bytes in network order, as a string
-unsigned ipv4_value(const char *dotted);
 
 }  // namespace tessa::test
