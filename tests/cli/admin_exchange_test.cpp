@@ -611,7 +611,9 @@ TEST(AdminExchangeLastSecond, APartArrivingInTheLastSecondIsReadAndNoneAfterIt) 
         int result;
         long endSecond;  // time() when the exchange has ended, from the start second
     };
-    const Row rows[] = {{"in the last second", 29, 600, 0, 29}, {"after it", 30, 300, -2, 30}};
+    // 0.7 s from the deadline's end on either side, so that a loaded machine's late wake-up does
+    // not move a part across it.
+    const Row rows[] = {{"in the last second", 29, 300, 0, 29}, {"after it", 30, 700, -2, 30}};
     struct Child {
         const Row *row;
         pid_t pid = -1;
