@@ -77,5 +77,7 @@ GroupNameProblem group_name_problem(std::string_view groupName) noexcept;
 // The names a save gives its temporary files, ".<name>.tmp-XXXXXX" (six letters or digits): such
 // an entry of the profile directory is never a profile.
 bool is_temporary_name(std::string_view entry) noexcept;
+// Whether entry is such a file of a save of profileName: the name the save cleans up after itself.
+bool is_temporary_of(std::string_view entry, const char *profileName) noexcept;
 
 }  // namespace tessa::profile

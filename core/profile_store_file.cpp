@@ -236,6 +236,10 @@ bool is_temporary_name(std::string_view entry) noexcept {
     return true;
 }
 
+bool is_temporary_of(std::string_view entry, const char *profileName) noexcept {
+    return has_prefix_and_random_tail(entry, temp_prefix(profileName));
+}
+
 bool open_location(const char *path, Location &out) noexcept {
     if (path == nullptr || *path == '\0') {
         errno = ENOENT;

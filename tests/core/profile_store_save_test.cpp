@@ -113,7 +113,9 @@ TEST_F(ProfileStore, SaveRemovesOnlyStaleTemporariesOfItsOwnProfile) {
     for (const std::string &name : {stale, inUse, otherProfile, link}) {
         EXPECT_TRUE(tessa::profile::is_temporary_name(name)) << name;
         EXPECT_FALSE(tessa::profile::name_is_safe(name)) << name;
+        EXPECT_EQ(tessa::profile::is_temporary_of(name, "office"), name != otherProfile) << name;
     }
+    EXPECT_FALSE(tessa::profile::is_temporary_of(notHidden, "office"));
     for (const char *name : {"office.tmp-EEEEEE", ".office.tmp-AAAAA", ".office.tmp-AAAAAAA", ".office.tmp-AAA-AA",
                              ".tmp-AAAAAA", "office"})
         EXPECT_FALSE(tessa::profile::is_temporary_name(name)) << name;

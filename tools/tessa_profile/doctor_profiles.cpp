@@ -2,7 +2,6 @@
 // plug-ins' field sizes), and what killed saves left behind.
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +24,6 @@ namespace {
 constexpr char kProfiles[] = ".quillane/vendorprofiles";
 // Wider than any plug-in's field, so that the check sees the texts a plug-in would cut.
 constexpr std::size_t kReadFieldSize = 1024;
-// ".NAME.tmp-XXXXXX" less the name.
-constexpr std::size_t kTempOverhead = 1 + 5 + 6;
 
 struct DirCloser {
     void operator()(DIR *d) const noexcept { ::closedir(d); }
@@ -53,12 +50,6 @@ bool list_entries(int directory, Entries &out) {
     std::sort(out.profiles.begin(), out.profiles.end());
     std::sort(out.temporaries.begin(), out.temporaries.end());
     return true;
-}
-
-// A save names its temporary file after the profile, the name cut to fit a directory entry.
-bool temporary_of(const std::string &entry, const std::string &profile) {
-    const std::string base = entry.substr(1, entry.size() - kTempOverhead);
-    return profile == base || (entry.size() == NAME_MAX && profile.compare(0, base.size(), base) == 0);
 }
 
 class ProfileCheck {
@@ -170,7 +161,7 @@ void check_leftovers(const User &user, const std::vector<std::string> &temporari
                      const std::optional<std::string> &only, Report &report) {
     bool any = false;
     for (const std::string &entry : temporaries) {
-        if (only && !temporary_of(entry, *only)) continue;
+        if (only && !tessa::profile::is_temporary_of(entry, only->c_str())) continue;
         any = true;
         const std::string shown = user.shown(kProfiles) + "/" + shell_word(entry);
         report.problem(shown + " was left by a save that was killed and may hold a copy of the group "
