@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cli/tessaline.h"
+#include "core/quillane_files.h"
 
 namespace tessa::cli {
 
@@ -19,8 +20,8 @@ inline constexpr long kReplyDeadlineSeconds = 29;
 // Room for the largest reply read (2047 bytes) plus the NUL kept after it.
 inline constexpr std::size_t kReplyBufferSize = 2052;
 // The client socket, in ~/.quillane.
-inline constexpr char kClientDirectory[] = ".quillane";
-inline constexpr char kClientSocketName[] = "cliClient.sock";
+inline constexpr const char *kClientDirectory = tessa::quillane_files::kDirectory;
+inline constexpr const char *kClientSocketName = tessa::quillane_files::kClientSocket;
 
 // Builds a request into a zero-filled 2048-byte buffer: ADMIN_REPLACE_SAINFO carries the source
 // address, the assigned address and the source address again. record must not be null.

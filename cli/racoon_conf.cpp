@@ -13,6 +13,7 @@
 #include "core/conf_text.h"
 #include "core/handles.h"
 #include "core/ipv4_text.h"
+#include "core/quillane_files.h"
 #include "core/user_home.h"
 
 namespace {
@@ -105,7 +106,8 @@ bool home_fits(std::string_view home, const CliPluginRecord &rec) noexcept {
 // Neither ~/.quillane nor the file is followed if it is a link: the host may run with more
 // rights than the user, who could otherwise point it at any directory.
 tessa::FilePtr open_conf() noexcept {
-    return tessa::conf_file::create(tessa::open_home_dir(".quillane"), "racoon.conf");
+    return tessa::conf_file::create(tessa::open_home_dir(tessa::quillane_files::kDirectory),
+                                    tessa::quillane_files::kRacoonConf);
 }
 
 }  // namespace

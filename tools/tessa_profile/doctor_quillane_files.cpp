@@ -6,13 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "cli/admin_client.h"
+#include "core/quillane_files.h"
 #include "tools/tessa_profile/doctor.h"
 
 namespace tessa::profile_tool::doctor {
 namespace {
 
-constexpr char kRacoonConf[] = "racoon.conf";
+using tessa::quillane_files::kClientSocket;
+using tessa::quillane_files::kRacoonConf;
 
 std::string below_quillane(const char *name) { return std::string(".quillane/") + name; }
 
@@ -46,9 +47,9 @@ void check_racoon_conf(const User &user, int quillane, Report &report) {
 // Each exchange removes whatever has the client socket's name before it binds: only a directory
 // there stops it.
 void check_client_socket(const User &user, int quillane, Report &report) {
-    const std::string shown = user.shown(below_quillane(tessa::cli::kClientSocketName));
+    const std::string shown = user.shown(below_quillane(kClientSocket));
     struct stat st {};
-    if (::fstatat(quillane, tessa::cli::kClientSocketName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(quillane, kClientSocket, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         report.ok("no client socket left in " + user.shown(".quillane"));
         return;
     }
