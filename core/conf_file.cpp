@@ -8,17 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/own_file.h"
+
 namespace tessa::conf_file {
 namespace {
 
 constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-
-// Only the user's own racoon.conf is rewritten: a regular file (a FIFO would block the host or
-// take the file), with no second name (a hard link may be another user's file), owned by the
-// real user or, when the host made it, by the effective one.
-bool is_own_regular_file(const struct stat &st) noexcept {
-    return S_ISREG(st.st_mode) && st.st_nlink == 1 && (st.st_uid == ::getuid() || st.st_uid == ::geteuid());
-}
 
 bool same_file(const struct stat &a, const struct stat &b) noexcept {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/own_file.h"
 #include "core/profile_store.h"
 #include "core/user_home.h"
 
@@ -283,8 +284,8 @@ Owner new_profile_owner() noexcept { return Owner{::getuid(), ::getgid()}; }
 // user root) takes a profile that it gave to someone else: a user cannot give a file away, so for
 // any other real user such a file came in through a link whose first name is gone.
 bool is_own_profile(const struct stat &st) noexcept {
-    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
-    return st.st_uid == ::getuid() || st.st_uid == ::geteuid() || ::getuid() == 0;
+    if (is_own_regular_file(st)) return true;
+    return ::getuid() == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 Owner owner_of(const struct stat &st) noexcept {
