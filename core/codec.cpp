@@ -150,21 +150,6 @@ void decode(const char *text, int textLen, unsigned char *plain, uint32_t *plain
     *plainLen = static_cast<uint32_t>(length);
 }
 
-bool padding_of_text_intact(const char *text, int textLen, const char *keyPhrase) noexcept {
-    if (keyPhrase == nullptr) return false;
-    std::size_t length = 0;
-    std::size_t cipherLength = 0;
-    unsigned char cipherArea[kWorkArea];
-    if (!parse_text(text, textLen, length, cipherArea, cipherLength)) return false;
-    unsigned char plainArea[kWorkArea];
-    WipeOnExit wipePlain(plainArea, cipherLength);
-    DesContext des(keyPhrase);
-    des.run(cipherArea, plainArea, cipherLength, DES_DECRYPT);
-    for (std::size_t i = length; i < cipherLength; ++i)
-        if (plainArea[i] != ' ') return false;
-    return true;
-}
-
 int enc_password(const char *src, int srcLen, char *dst, int dstLen) noexcept {
     if (src == nullptr || dst == nullptr || srcLen <= 0) return -1;
     // Checked before encoding: the work field is as small as the callers' fields.
@@ -182,7 +167,18 @@ int enc_password(const char *src, int srcLen, char *dst, int dstLen) noexcept {
 }  // namespace
 
 bool padding_intact(const char *text, int textLen, const char *keyPhrase) noexcept {
-    return padding_of_text_intact(text, textLen, keyPhrase);
+    if (keyPhrase == nullptr) return false;
+    std::size_t length = 0;
+    std::size_t cipherLength = 0;
+    unsigned char cipherArea[kWorkArea];
+    if (!parse_text(text, textLen, length, cipherArea, cipherLength)) return false;
+    unsigned char plainArea[kWorkArea];
+    WipeOnExit wipePlain(plainArea, cipherLength);
+    DesContext des(keyPhrase);
+    des.run(cipherArea, plainArea, cipherLength, DES_DECRYPT);
+    for (std::size_t i = length; i < cipherLength; ++i)
+        if (plainArea[i] != ' ') return false;
+    return true;
 }
 
 }  // namespace tessa::codec
