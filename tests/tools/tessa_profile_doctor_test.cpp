@@ -64,6 +64,8 @@ std::string profile_xml(const std::string &groupName, const std::string &passwor
 class UserSetUp {
 public:
     UserSetUp() {
+        // The user's own shell has $HOME at the home, so "~/" in a fix names it.
+        ::setenv("HOME", home_.path().c_str(), 1);
         for (const char *dir : {".quillane", ".quillane/vendorprofiles"})
             EXPECT_EQ(::chmod(home_.file(dir).c_str(), 0700), 0);  // as the guide has them made
         const ToolResult created = run_tool({"create", "office", "--group", "office", "--password-stdin"}, "pw\n");
@@ -113,7 +115,7 @@ TEST(TessaProfileDoctor, CleanSetUpIsAllOk) {
 TEST(TessaProfileDoctor, HarmlessFindingsAreOk) {
     UserSetUp user;
     write_file(user.home().file(".quillane/cliClient.sock"), "", 0600);
-    write_file(user.home().file(".quillane/racoon.conf"), "# written\n", 0660);
+    write_file(user.home().file(".quillane/racoon.conf"), "# written\n", 0600);
     write_file(user.plugins().file("libtessapane.so"), elf_header(kElfClass64, kMachineX8664), 0644);
     const char *saved = std::getenv("HOME");
     const std::string savedHome = saved != nullptr ? saved : "";
@@ -122,8 +124,8 @@ TEST(TessaProfileDoctor, HarmlessFindingsAreOk) {
     if (saved != nullptr) ::setenv("HOME", savedHome.c_str(), 1); else ::unsetenv("HOME");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     for (const char *line :
-         {"ok    ~/.quillane/cliClient.sock is a regular file left by an earlier exchange: harmless",
-          "ok    ~/.quillane/racoon.conf: a regular file of tessauser", "ok    $HOME (\"/somewhere/else\") differs",
+         {"/.quillane/cliClient.sock is a regular file left by an earlier exchange: harmless",
+          "/.quillane/racoon.conf: a regular file of tessauser", "warn  $HOME (\"/somewhere/else\") differs",
           "libtessapane.so: ELF 64-bit x86-64, the plug-in for the GUI"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
     }
@@ -184,7 +186,7 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
      },
      {},
      {"~/.quillane is a symbolic link, which the plug-ins do not follow",
-      "mv ~/.quillane ~/.quillane.old && install -d -m 700 ~/.quillane"}},
+      "mv -T ~/.quillane ~/.quillane.old && install -d -m 700 ~/.quillane && cp -pR ~/.quillane.old/. ~/.quillane"}},
     {"profile directory is a file",
      [](const UserSetUp &s) {
          remove_tree(s.home().file(".quillane/vendorprofiles"));
@@ -201,7 +203,7 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
     {"profile directory of another user",
      [](const UserSetUp &s) { ASSERT_EQ(::chown(s.home().file(".quillane/vendorprofiles").c_str(), 4711, 4711), 0); },
      {},
-     {"~/.quillane/vendorprofiles belongs to uid 4711, not to tessauser", "chown tessauser ~/.quillane/vendorprofiles"},
+     {"~/.quillane/vendorprofiles belongs to uid 4711, not to tessauser", "give it back as root: chown tessauser /", "/.quillane/vendorprofiles && chmod 700 /"},
      true},
     {"racoon conf is a link",
      [](const UserSetUp &s) {
@@ -222,18 +224,18 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
          ASSERT_EQ(::chown(s.home().file(".quillane/racoon.conf").c_str(), 4711, 4711), 0);
      },
      {},
-     {"~/.quillane/racoon.conf belongs to uid 4711, neither tessauser nor root", "rm ~/.quillane/racoon.conf"},
+     {"~/.quillane/racoon.conf belongs to uid 4711, neither tessauser nor root", "remove it as root", "rm /"},
      true},
     {"client socket name is a directory",
      [](const UserSetUp &s) { ASSERT_EQ(::mkdir(s.home().file(".quillane/cliClient.sock").c_str(), 0700), 0); }, {},
      {"~/.quillane/cliClient.sock is a directory", "Could not bind the socket !",
-      "mv ~/.quillane/cliClient.sock ~/.quillane/cliClient.sock.old"}},
+      "mv -T ~/.quillane/cliClient.sock ~/.quillane/cliClient.sock.old"}},
     {"profile is a FIFO", [](const UserSetUp &s) { ASSERT_EQ(::mkfifo(s.home().profile("pipe").c_str(), 0600), 0); }, {},
      {"profile \"pipe\" is a FIFO: the plug-ins read only a regular file",
-      "tessa-profile create pipe --group GROUP --force"}},
+      "mv -T ~/.quillane/vendorprofiles/pipe ~/.quillane/pipe.moved-aside"}},
     {"profile does not parse", [](const UserSetUp &s) { write_file(s.home().profile("broken"), "<vendor>"); }, {},
      {"profile \"broken\": the plug-ins cannot read it (Could not XML parse the profile)",
-      "tessa-profile create broken --group GROUP --force"}},
+      "mv -T ~/.quillane/vendorprofiles/broken ~/.quillane/broken.moved-aside"}},
     {"profile has another root", [](const UserSetUp &s) { write_file(s.home().profile("other"), "<profile/>\n"); }, {},
      {"profile \"other\": the plug-ins cannot read it (Bad Profile!)"}},
     {"group password written under other phrases",
@@ -244,7 +246,7 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
      {},
      {"profile \"site\": the group password does not decode under this build's codec phrases, probably written "
       "under other codec phrases",
-      "tessa-profile create site --group GROUP --force"}},
+      "tessa-profile create --group office --force site"}},
     {"no group password", [](const UserSetUp &s) { write_file(s.home().profile("bare"), profile_xml("office", "")); }, {},
      {"profile \"bare\": no group password"}},
     {"group password is no codec text",
@@ -253,21 +255,21 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
     {"group name the command line plug in cuts",
      [](const UserSetUp &s) { write_file(s.home().profile("long"), profile_xml(std::string(128, 'g'), s.encoded_password())); },
      {},
-     {"profile \"long\": the group name is 128 bytes; the command-line plug-in would cut it", "shorter group name"}},
+     {"profile \"long\": the group name is 128 bytes; the command-line plug-in would cut it", "a group name of at most 127 bytes"}},
     {"user name both plug ins cut",
      [](const UserSetUp &s) {
          write_file(s.home().profile("long"), profile_xml("office", s.encoded_password(), std::string(256, 'u')));
      },
      {},
      {"profile \"long\": the user name is 256 bytes; both plug-ins would cut it",
-      "tessa-profile set-user long USER"}},
+      "tessa-profile set-user"}},
     {"temporary file of a killed save",
      [](const UserSetUp &s) { write_file(s.home().profile(".office.tmp-AbC123"), read_file(s.home().profile("office"))); },
      {},
      {"~/.quillane/vendorprofiles/.office.tmp-AbC123 was left by a save that was killed",
       "rm ~/.quillane/vendorprofiles/.office.tmp-AbC123"}},
     {"named profile missing", [](const UserSetUp &) {}, {"nothing"},
-     {"no profile \"nothing\" in ~/.quillane/vendorprofiles", "tessa-profile create nothing --group GROUP"}},
+     {"no profile \"nothing\" in ~/.quillane/vendorprofiles", "tessa-profile create and the group name"}},
     {"admin socket missing", [](const UserSetUp &) {}, {"--admin-socket", "/nonexistent/admin.sock"},
      {"admin socket /nonexistent/admin.sock: No such file or directory"}},
     {"admin socket is a regular file", [](const UserSetUp &s) { write_file(admin(s), ""); },

@@ -25,6 +25,9 @@ constexpr OptionSpec kOptions[] = {
     {"--user", kUser, nullptr, &Invocation::user, "USER"},
     {"--admin-socket", kAdminSocket, nullptr, &Invocation::adminSocket, "PATH"},
     {"--plugin-dir", kPluginDir, nullptr, &Invocation::pluginDir, "DIR"},
+    {"--quiet", kQuiet, &Invocation::quiet, nullptr, {}},
+    {"--format", kFormat, nullptr, &Invocation::format, "FORMAT"},
+    {"--all-users", kAllUsers, &Invocation::allUsers, nullptr, {}},
 };
 
 const OptionSpec *find_option(std::string_view name) {

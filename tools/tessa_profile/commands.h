@@ -13,6 +13,7 @@ namespace tessa::profile_tool {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // a check failed, input was refused, or an operation failed
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitUnchecked = 3;  // doctor: something could not be checked
 
 // The options; a command's entry names those it takes.
 enum Option : unsigned {
@@ -24,6 +25,9 @@ enum Option : unsigned {
     kUser = 1u << 5,
     kAdminSocket = 1u << 6,
     kPluginDir = 1u << 7,
+    kQuiet = 1u << 8,
+    kFormat = 1u << 9,
+    kAllUsers = 1u << 10,
 };
 
 struct Invocation;
@@ -61,6 +65,9 @@ struct Invocation {
     std::optional<std::string> user;  // doctor: whose set-up, by password-database name
     std::optional<std::string> adminSocket;
     std::optional<std::string> pluginDir;
+    bool quiet = false;  // doctor: only the problems
+    std::optional<std::string> format;  // doctor: "text" or "json"
+    bool allUsers = false;  // doctor: every user with a ~/.quillane
 };
 
 struct ParseResult {

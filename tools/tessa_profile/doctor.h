@@ -1,14 +1,17 @@
 #pragma once
 // tessa-profile doctor: one user's set-up as the host and the plug-ins will find it. Every check
 // only looks (no file is written, created or repaired, no link followed, nothing waited on) and
-// prints one line: ok, or the problem with the command that would fix it.
+// reports one finding of a row of doctor_checks.h: ok, or the problem with the command that
+// would fix it.
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/handles.h"
+#include "tools/tessa_profile/doctor_checks.h"
 
 namespace tessa::profile_tool::doctor {
 
@@ -18,25 +21,59 @@ struct User {
     uid_t uid = 0;
     gid_t gid = 0;
     std::string home;
-    bool self = false;  // the user runs the check: paths are shown and fixed as ~/...
+    bool self = false;  // the user runs the check: fixes are the user's own commands
+    bool tilde = false;  // self, and $HOME is that home: paths are shown and fixed as ~/...
 
-    // A path below the home as the report shows it: "~/.quillane" for oneself, else absolute.
+    // A path below the home as the report shows it: "~/.quillane" for oneself, else absolute;
+    // escaped like every text from a file.
     std::string shown(std::string_view relative) const;
-    // Who owns a file the fix creates: empty for oneself, else "-o NAME -g GROUP ".
+    // The same path as one shell word of a fix the user runs; nullopt when none can carry it.
+    std::optional<std::string> word(std::string_view relative) const;
+    // The absolute path, and as a shell word, for lines that root runs.
+    std::string full(std::string_view relative) const;
+    std::optional<std::string> full_word(std::string_view relative) const;
+    // Who owns a directory the fix creates: empty for oneself, else "-o NAME -g GROUP ".
     std::string install_owner() const;
     // "" for oneself, else "as NAME, " before a command the user must run.
     std::string as_user() const;
 };
 
+// One value a check fills into its row's lines: as the line shows it, and as the fix's shell
+// word (nullopt when no word can carry it: the fix then says to rename it by hand).
+struct Value {
+    std::string_view key;
+    std::string shown;
+    std::optional<std::string> word;
+};
+using Values = std::vector<Value>;
+// A value the same in the line and the fix: numbers, modes, fixed texts, ready-made words.
+Value plain(std::string_view key, std::string text);
+
+struct Finding {
+    const Check *check;
+    Status status;
+    std::string subject;
+    std::string message;
+    std::string fix;
+};
+
 class Report {
 public:
+    void ok(CheckId id, std::string subject, const Values &values = {});
+    // The row's problem: Fail, Warn or Unknown, as the row says.
+    void problem(CheckId id, std::string subject, const Values &values = {});
+    void not_checked(const std::string &text);
+    // Lines the plug-in checks make by hand.
     void ok(const std::string &text);
     void problem(const std::string &text, const std::string &fix);
-    void not_checked(const std::string &text);
-    int problems() const noexcept { return problems_; }
+
+    int problems() const noexcept;
+    bool unchecked() const noexcept;  // something could not be checked
+    const std::vector<Finding> &findings() const noexcept { return findings_; }
 
 private:
-    int problems_ = 0;
+    void add(CheckId id, Status status, std::string subject, std::string_view line, const Values &values);
+    std::vector<Finding> findings_;
 };
 
 // The directories the later checks look into; invalid when they cannot be reached.
@@ -55,12 +92,16 @@ void check_profiles(const User &user, const Directories &dirs, const std::option
                     Report &report);
 void check_admin_socket(const std::string &path, const User *user, Report &report);
 void check_plugin_directory(const std::string &directory, Report &report);
+// Root checking another user: the same paths opened from a process with that user's rights.
+void check_access_as_user(const User &user, const Directories &dirs, Report &report);
 
 // What a mode or an error is, for the report.
 std::string mode_text(mode_t mode);
 const char *kind_of(mode_t mode);  // "a FIFO", "a symbolic link", ...
 std::string owner_name(uid_t uid);
-// A name as a command in the report shows it: bare when the shell takes it as it is, else quoted.
+std::string group_name(gid_t gid);
+// A path or name inside a fix the plug-in checks write by hand: its shell word, or the escaped
+// text when no word carries it.
 std::string shell_word(std::string_view name);
 
 }  // namespace tessa::profile_tool::doctor

@@ -32,8 +32,8 @@ constexpr Command kCommands[] = {
      "check that each profile (or NAME) parses, has a vendor\n"
      "root, a decodable group password of at most 55 bytes, no\n"
      "text longer than a plug-in reads, and mode 0600"},
-    {"doctor", run_doctor, 0, 1, kUser | kAdminSocket | kPluginDir, 0,
-     "doctor [NAME] [--user USER] [--admin-socket PATH] [--plugin-dir DIR]",
+    {"doctor", run_doctor, 0, 1, kUser | kAdminSocket | kPluginDir | kQuiet | kFormat | kAllUsers, 0,
+     "doctor [NAME] [--user USER] [--all-users] [--admin-socket PATH] [--plugin-dir DIR] [--quiet] [--format text|json]",
      "check the user's set-up as the host and the plug-ins\n"
      "will find it: home, directories, /proc, racoon.conf,\n"
      "each profile (or NAME), the admin socket, the plug-ins;\n"

@@ -1,0 +1,105 @@
+// doctor, root checking another user: the directories and profiles the plug-ins open, opened
+// again from a child with that user's rights. Root passes where the user's host would not.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/profile_store.h"
+#include "tools/tessa_profile/doctor.h"
+#include "tools/tessa_profile/doctor_as_user.h"
+#include "tools/tessa_profile/output.h"
+#include "tools/tessa_profile/shell_word.h"
+
+namespace tessa::profile_tool::doctor {
+namespace {
+
+constexpr char kProfiles[] = ".quillane/vendorprofiles";
+
+struct DirCloser {
+    void operator()(DIR *d) const noexcept { ::closedir(d); }
+};
+
+std::vector<std::string> profile_names(int directory) {
+    std::vector<std::string> names;
+    const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return names;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
+    if (!dir) {
+        ::close(listing);
+        return names;
+    }
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && !tessa::profile::is_temporary_name(name)) names.push_back(name);
+    }
+    return names;
+}
+
+struct Target {
+    CheckId id;
+    std::string subject;
+    std::string relative;  // below the home
+    bool directory;
+};
+
+// The fix for a path the user cannot open although root found it the user's: a directory on the
+// way the user cannot search, else the path's own mode.
+std::string fix_for(const User &user, const Target &target, const std::vector<std::string> &dirs,
+                    const std::vector<int> &search) {
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        if (search[i] == 0) continue;
+        const std::optional<std::string> word = profile_tool::shell_word(dirs[i]);
+        if (!word) return escaped(dirs[i]) + " holds a character no command line can carry: rename it by hand";
+        return "as root, let " + user.name + " through " + escaped(dirs[i]) + ": chmod o+x " + *word;
+    }
+    const std::optional<std::string> word = user.word(target.relative);
+    if (!word) return user.shown(target.relative) + " holds a character no command line can carry: rename it by hand";
+    return user.as_user() + "chmod " + (target.directory ? "700 " : "600 ") + *word;
+}
+
+}  // namespace
+
+void check_access_as_user(const User &user, const Directories &dirs, Report &report) {
+    std::vector<Target> targets;
+    if (dirs.quillane.valid()) targets.push_back({CheckId::DirectoryAsUser, user.shown(".quillane"), ".quillane", true});
+    if (dirs.profiles.valid()) {
+        targets.push_back({CheckId::DirectoryAsUser, user.shown(kProfiles), kProfiles, true});
+        for (const std::string &name : profile_names(dirs.profiles.get()))
+            targets.push_back({CheckId::ProfileAsUser, "profile " + quoted(name), std::string(kProfiles) + "/" + name,
+                               false});
+    }
+    if (targets.empty()) return;
+    const std::vector<std::string> way = directories_on_the_way(user.full({}) + "/");
+    std::vector<Probe> probes;
+    for (const std::string &d : way) probes.push_back({Probe::Kind::Search, d});
+    for (const Target &t : targets)
+        probes.push_back({t.directory ? Probe::Kind::DirBelowHome : Probe::Kind::FileBelowHome, t.relative});
+    const std::optional<std::vector<int>> results = probe_as(user, probes);
+    if (!results) {
+        report.problem(CheckId::AccessProbe, escaped(user.name), {plain("ERROR", std::strerror(errno))});
+        return;
+    }
+    const std::vector<int> search(results->begin(), results->begin() + static_cast<long>(way.size()));
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const Target &t = targets[i];
+        const int error = (*results)[way.size() + i];
+        Values values = {plain("PATH", user.shown(t.relative)), plain("NAME", t.subject.substr(8)),
+                         plain("USER", escaped(user.name))};
+        if (error == 0) {
+            report.ok(t.id, t.subject, values);
+            continue;
+        }
+        values.push_back(plain("ERROR", std::strerror(error)));
+        values.push_back(plain("FIX", fix_for(user, t, way, search)));
+        report.problem(t.id, t.subject, values);
+    }
+}
+
+}  // namespace tessa::profile_tool::doctor
