@@ -107,7 +107,7 @@ constexpr Check kChecks[] = {
      "{AS}store one of at most 127 bytes with tessa-profile set-user (the next connection stores it too)"},
     {"leftover", "what killed saves left in ~/.quillane/vendorprofiles", "no temporary files left by a killed save",
      "{PATH} was left by a save that was killed and may hold a copy of the group password",
-     "{AS}remove it when no save is running: rm {WORD} (the next save of that profile removes it too)"},
+     "{AS}remove it when no save is running (the next save of that profile removes it too): rm {WORD}"},
     {"admin-socket-path", "the admin socket path (--admin-socket)", "",
      "admin socket {PATH}: not a path a socket can have (at most {MAX} characters)",
      "give the host a shorter admin socket path"},

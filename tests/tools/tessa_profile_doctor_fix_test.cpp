@@ -1,0 +1,123 @@
+// tessa-profile doctor's fix lines, pasted: for names made to break a shell, each printed fix is
+// run with sh -c in the fixture; nothing in a name runs, and the fix does what its line says.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/temp_home.h"
+#include "tests/tools/tool_runner.h"
+
+namespace tessa::test {
+namespace {
+
+std::vector<std::string> fail_lines(const std::string &out) {
+    std::vector<std::string> found;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.rfind("FAIL  ", 0) == 0) found.push_back(line);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return found;
+}
+
+// The command of a fix: after the line's "; " and the fix's own "PROSE: ".
+std::string command_of(const std::string &line) {
+    const std::string fix = line.substr(line.find("; ") + 2);
+    const std::size_t colon = fix.find(": ");
+    return colon == std::string::npos ? std::string() : fix.substr(colon + 2);
+}
+
+int run_sh(const std::string &command, const std::string &cwd, const std::string &home) {
+    const std::string script = "cd '" + cwd + "' && HOME='" + home + "' sh -c \"$FIX\"";
+    ::setenv("FIX", command.c_str(), 1);
+    const int status = std::system(script.c_str());
+    ::unsetenv("FIX");
+    return status;
+}
+
+// Names that mean something to a shell, in double quotes or bare.
+const char *const kHostileNames[] = {
+    "$(touch X)", "`touch X`", "!touch X", "a\"b$(touch X)\"", "it's $(touch X)", "back\\slash",
+    "-x",         "*",         "~",        "with spaces",      "'$(touch X)'",   "x;touch X",
+};
+// Names no shell word can carry: the fix gives no command.
+const char *const kUnpastable[] = {"line\nend $(touch X)", "tab\there"};
+
+struct Fixture {
+    Fixture() {
+        ::setenv("HOME", home.path().c_str(), 1);
+        EXPECT_EQ(::chmod(home.file(".quillane").c_str(), 0700), 0);
+        EXPECT_EQ(::chmod(home.file(".quillane/vendorprofiles").c_str(), 0700), 0);
+        write_file(plugins.file("libtessaline.so"), std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(57, '\0'));
+    }
+    ToolResult doctor() const { return run_tool({"doctor", "--plugin-dir", plugins.path()}); }
+    TempHome home;
+    TempDir plugins;
+    TempDir cwd;
+};
+
+// A leftover temporary file and a FIFO, each carrying the name: rm and mv lines.
+TEST(TessaProfileDoctorFix, HostileNamesArePastedSafely) {
+    for (const char *name : kHostileNames) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        const std::string temporary = std::string(".") + name + ".tmp-AAAAAA";
+        write_file(f.home.profile(temporary), "");
+        ASSERT_EQ(::mkfifo(f.home.profile(name).c_str(), 0600), 0);
+        const ToolResult r = f.doctor();
+        const std::vector<std::string> failed = fail_lines(r.out);
+        ASSERT_FALSE(failed.empty()) << r.out;
+        for (const std::string &line : failed) {
+            SCOPED_TRACE(line);
+            const std::string command = command_of(line);
+            ASSERT_FALSE(command.empty());
+            EXPECT_EQ(run_sh(command, f.cwd.path(), f.home.path()), 0);
+        }
+        EXPECT_FALSE(file_exists(f.cwd.file("X")));
+        EXPECT_FALSE(file_exists(f.home.file("X")));
+        EXPECT_FALSE(file_exists(f.home.profile(temporary))) << "rm removed another file";
+        EXPECT_FALSE(file_exists(f.home.profile(name))) << "mv moved another file";
+        struct stat st {};
+        EXPECT_EQ(::lstat(f.home.file(".quillane/" + std::string(name) + ".moved-aside").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        const ToolResult again = f.doctor();
+        EXPECT_EQ(again.exitCode, 0) << again.out;
+    }
+}
+
+TEST(TessaProfileDoctorFix, NameWithAControlCharacterGetsNoCommand) {
+    for (const char *name : kUnpastable) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        ASSERT_EQ(::mkfifo(f.home.profile(name).c_str(), 0600), 0);
+        const ToolResult r = f.doctor();
+        const std::vector<std::string> failed = fail_lines(r.out);
+        ASSERT_EQ(failed.size(), 1u) << r.out;
+        EXPECT_NE(failed[0].find("rename it by hand"), std::string::npos) << failed[0];
+        EXPECT_EQ(failed[0].find("mv "), std::string::npos) << failed[0];
+        EXPECT_EQ(r.out.find(name), std::string::npos) << "the name reached the output unescaped";
+    }
+}
+
+// A profile named "-x" is given after "--", so the tool takes it for a name, not an option.
+TEST(TessaProfileDoctorFix, ProfileNamedLikeAnOptionIsGivenAfterDashDash) {
+    Fixture f;
+    // A build whose phrases were OTHERKEYPHRA and OTHERIVPHRAS wrote it.
+    write_file(f.home.profile("-x"), "<?xml version=\"1.0\"?>\n<vendor vendorname=\"nortel\">\n  <groupname>office"
+                                     "</groupname>\n  <grouppasswd>0769c698faf6eb94ba</grouppasswd>\n</vendor>\n");
+    const ToolResult r = f.doctor();
+    const std::vector<std::string> failed = fail_lines(r.out);
+    ASSERT_FALSE(failed.empty()) << r.out;
+    EXPECT_NE(failed[0].find("tessa-profile create --group office --force -- -x"), std::string::npos) << failed[0];
+}
+
+}  // namespace
+}  // namespace tessa::test
