@@ -17,6 +17,7 @@
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_home.h"
+#include "tests/tools/plugin_reader.h"
 #include "tests/tools/tool_runner.h"
 
 namespace tessa::test {
@@ -138,6 +139,7 @@ struct ProblemRow {
     std::vector<std::string> extraArgs;
     std::vector<std::string> expected;  // pieces of the FAIL line
     bool needsRoot = false;
+    bool pasteMends = false;  // the fix, run as printed, leaves a set-up doctor passes
 };
 
 class DoctorProblem : public ::testing::TestWithParam<ProblemRow> {};
@@ -158,6 +160,17 @@ TEST_P(DoctorProblem, IsReportedWithItsFix) {
     ASSERT_EQ(failed.size(), 1u) << r.out;
     for (const std::string &piece : row.expected) EXPECT_NE(failed[0].find(piece), std::string::npos) << piece << "\nin: " << failed[0];
     EXPECT_NE(r.out.find("\n1 problem found;"), std::string::npos) << r.out;
+    if (!row.pasteMends) return;
+    const std::string fix = failed[0].substr(failed[0].find("; ") + 2);
+    const std::string command = fix.substr(fix.find(": ") + 2);
+    ::setenv("FIX", command.c_str(), 1);
+    const int status = std::system(("cd '" + user.scratch().path() + "' && sh -c \"$FIX\"").c_str());
+    ::unsetenv("FIX");
+    EXPECT_EQ(status, 0) << command;
+    const ToolResult again = user.doctor(args);
+    EXPECT_EQ(again.exitCode, 0) << command << "\n" << again.out;
+    if (file_exists(user.home().profile("office")))
+        EXPECT_EQ(plugin_read_profile(user.home().profile("office")).result, 0) << command;
 }
 
 void remove_tree(const std::string &path) { EXPECT_EQ(std::system(("rm -rf '" + path + "'").c_str()), 0); }
@@ -176,9 +189,9 @@ void stale_socket(const std::string &path) {
 
 const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket path
     {"no quillane directory", [](const UserSetUp &s) { remove_tree(s.home().file(".quillane")); }, {},
-     {"~/.quillane does not exist", kCreateBoth}},
+     {"~/.quillane does not exist", kCreateBoth}, false, true},
     {"no profile directory", [](const UserSetUp &s) { remove_tree(s.home().file(".quillane/vendorprofiles")); }, {},
-     {"~/.quillane/vendorprofiles does not exist", kCreateBoth}},
+     {"~/.quillane/vendorprofiles does not exist", kCreateBoth}, false, true},
     {"quillane directory is a link",
      [](const UserSetUp &s) {
          ASSERT_EQ(::rename(s.home().file(".quillane").c_str(), s.scratch().file("real").c_str()), 0);
@@ -186,38 +199,38 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
      },
      {},
      {"~/.quillane is a symbolic link, which the plug-ins do not follow",
-      "mv -T ~/.quillane ~/.quillane.old && install -d -m 700 ~/.quillane && cp -pR ~/.quillane.old/. ~/.quillane"}},
+      "mv -T ~/.quillane ~/.quillane.old && install -d -m 700 ~/.quillane && cp -pR ~/.quillane.old/. ~/.quillane"}, false, true},
     {"profile directory is a file",
      [](const UserSetUp &s) {
          remove_tree(s.home().file(".quillane/vendorprofiles"));
          write_file(s.home().file(".quillane/vendorprofiles"), "x");
      },
      {},
-     {"~/.quillane/vendorprofiles is a regular file, not a directory", "install -d -m 700 ~/.quillane/vendorprofiles"}},
+     {"~/.quillane/vendorprofiles is a regular file, not a directory", "install -d -m 700 ~/.quillane/vendorprofiles"}, false, true},
     {"quillane directory writable by the group",
      [](const UserSetUp &s) { ASSERT_EQ(::chmod(s.home().file(".quillane").c_str(), 0770), 0); }, {},
-     {"~/.quillane has mode 0770", "chmod 700 ~/.quillane"}},
+     {"~/.quillane has mode 0770", "chmod 700 ~/.quillane"}, false, true},
     {"profile directory writable by others",
      [](const UserSetUp &s) { ASSERT_EQ(::chmod(s.home().file(".quillane/vendorprofiles").c_str(), 0703), 0); }, {},
-     {"~/.quillane/vendorprofiles has mode 0703", "chmod 700 ~/.quillane/vendorprofiles"}},
+     {"~/.quillane/vendorprofiles has mode 0703", "chmod 700 ~/.quillane/vendorprofiles"}, false, true},
     {"profile directory of another user",
      [](const UserSetUp &s) { ASSERT_EQ(::chown(s.home().file(".quillane/vendorprofiles").c_str(), 4711, 4711), 0); },
      {},
      {"~/.quillane/vendorprofiles belongs to uid 4711, not to tessauser", "give it back as root: chown tessauser /", "/.quillane/vendorprofiles && chmod 700 /"},
-     true},
+     true, true},
     {"racoon conf is a link",
      [](const UserSetUp &s) {
          ASSERT_EQ(::symlink("/etc/passwd", s.home().file(".quillane/racoon.conf").c_str()), 0);
      },
      {},
-     {"~/.quillane/racoon.conf is a symbolic link", "rm ~/.quillane/racoon.conf"}},
+     {"~/.quillane/racoon.conf is a symbolic link", "rm ~/.quillane/racoon.conf"}, false, true},
     {"racoon conf has a second name",
      [](const UserSetUp &s) {
          write_file(s.home().file(".quillane/racoon.conf"), "x");
          ASSERT_EQ(::link(s.home().file(".quillane/racoon.conf").c_str(), s.home().file("other").c_str()), 0);
      },
      {},
-     {"~/.quillane/racoon.conf has 2 names", "rm ~/.quillane/racoon.conf"}},
+     {"~/.quillane/racoon.conf has 2 names", "rm ~/.quillane/racoon.conf"}, false, true},
     {"racoon conf of another user",
      [](const UserSetUp &s) {
          write_file(s.home().file(".quillane/racoon.conf"), "x");
@@ -225,19 +238,19 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
      },
      {},
      {"~/.quillane/racoon.conf belongs to uid 4711, neither tessauser nor root", "remove it as root", "rm /"},
-     true},
+     true, true},
     {"client socket name is a directory",
      [](const UserSetUp &s) { ASSERT_EQ(::mkdir(s.home().file(".quillane/cliClient.sock").c_str(), 0700), 0); }, {},
      {"~/.quillane/cliClient.sock is a directory", "Could not bind the socket !",
-      "mv -T ~/.quillane/cliClient.sock ~/.quillane/cliClient.sock.old"}},
+      "mv -T ~/.quillane/cliClient.sock ~/.quillane/cliClient.sock.old"}, false, true},
     {"profile is a FIFO", [](const UserSetUp &s) { ASSERT_EQ(::mkfifo(s.home().profile("pipe").c_str(), 0600), 0); }, {},
      {"profile \"pipe\" is a FIFO: the plug-ins read only a regular file",
-      "mv -T ~/.quillane/vendorprofiles/pipe ~/.quillane/pipe.moved-aside"}},
+      "mv -T ~/.quillane/vendorprofiles/pipe ~/.quillane/pipe.moved-aside"}, false, true},
     {"profile does not parse", [](const UserSetUp &s) { write_file(s.home().profile("broken"), "<vendor>"); }, {},
      {"profile \"broken\": the plug-ins cannot read it (Could not XML parse the profile)",
-      "mv -T ~/.quillane/vendorprofiles/broken ~/.quillane/broken.moved-aside"}},
+      "mv -T ~/.quillane/vendorprofiles/broken ~/.quillane/broken.moved-aside"}, false, true},
     {"profile has another root", [](const UserSetUp &s) { write_file(s.home().profile("other"), "<profile/>\n"); }, {},
-     {"profile \"other\": the plug-ins cannot read it (Bad Profile!)"}},
+     {"profile \"other\": the plug-ins cannot read it (Bad Profile!)"}, false, true},
     {"group password written under other phrases",
      [](const UserSetUp &s) {
          // A build whose phrases were OTHERKEYPHRA and OTHERIVPHRAS wrote it, group password grouppw.
@@ -267,7 +280,7 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
      [](const UserSetUp &s) { write_file(s.home().profile(".office.tmp-AbC123"), read_file(s.home().profile("office"))); },
      {},
      {"~/.quillane/vendorprofiles/.office.tmp-AbC123 was left by a save that was killed",
-      "rm ~/.quillane/vendorprofiles/.office.tmp-AbC123"}},
+      "rm ~/.quillane/vendorprofiles/.office.tmp-AbC123"}, false, true},
     {"named profile missing", [](const UserSetUp &) {}, {"nothing"},
      {"no profile \"nothing\" in ~/.quillane/vendorprofiles", "tessa-profile create and the group name"}},
     {"admin socket missing", [](const UserSetUp &) {}, {"--admin-socket", "/nonexistent/admin.sock"},
@@ -290,6 +303,28 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
      {"has no home directory in the password database"}},
     {"unknown user", [](const UserSetUp &) {}, {"--user", "nosuchuser"},
      {"user \"nosuchuser\" has no home directory in the password database"}},
+    {"quillane directory others can search",
+     [](const UserSetUp &s) { ASSERT_EQ(::chmod(s.home().file(".quillane").c_str(), 0701), 0); }, {},
+     {"~/.quillane has mode 0701: others may search it", "chmod 700 ~/.quillane"}, false, true},
+    {"home writable by the group",
+     [](const UserSetUp &s) { ASSERT_EQ(::chmod(s.home().path().c_str(), 0770), 0); }, {},
+     {"the home directory ", " has mode 0770: others may put their own ~/.quillane in its place", "chmod go-w /"},
+     false, true},
+    {"racoon conf writable by the group",
+     [](const UserSetUp &s) { write_file(s.home().file(".quillane/racoon.conf"), "x", 0660); }, {},
+     {"~/.quillane/racoon.conf has mode 0660: others may write what the IKE daemon runs as root",
+      "chmod go-w ~/.quillane/racoon.conf"},
+     false, true},
+    {"profile others can read",
+     [](const UserSetUp &s) { ASSERT_EQ(::chmod(s.home().profile("office").c_str(), 0644), 0); }, {},
+     {"profile \"office\" has mode 0644, not 0600", "chmod 600 ~/.quillane/vendorprofiles/office"}, false, true},
+    {"named profile with a temporary file of a killed save",
+     [](const UserSetUp &s) { write_file(s.home().profile(".office.tmp-AbC123"), ""); }, {"office"},
+     {"~/.quillane/vendorprofiles/.office.tmp-AbC123 was left by a save that was killed",
+      "rm ~/.quillane/vendorprofiles/.office.tmp-AbC123"},
+     false, true},
+    {"named profile outside the profile directory", [](const UserSetUp &) {}, {"../x"},
+     {"profile name \"../x\" is no profile's"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, DoctorProblem, ::testing::ValuesIn(kProblems), RowName());

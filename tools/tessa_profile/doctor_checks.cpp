@@ -15,7 +15,7 @@ constexpr Check kChecks[] = {
      "create it or give the user access (as root): install -d -m 700 {INSTALL_OWNER}{HOME_WORD}"},
     {"home-mode", "who may write in the home directory", "the home directory {HOME}: mode {MODE}",
      "the home directory {HOME} has mode {MODE}: others may put their own ~/.quillane in its place",
-     "{AS}chmod go-w {HOME_WORD}"},
+     "{AS}let only its owner write in it: chmod go-w {HOME_WORD}"},
     {"directory-missing", "~/.quillane and ~/.quillane/vendorprofiles", "",
      "{PATH} does not exist (the plug-ins never create it)",
      "create both with: install -d -m 700 {INSTALL_OWNER}{QUILLANE_WORD} {PROFILES_WORD}"},
@@ -80,7 +80,8 @@ constexpr Check kChecks[] = {
      "profile {NAME} belongs to {OWNER}, not to {USER}: the plug-ins run by {USER} refuse it",
      "give it back as root: chown {USER_WORD} {FULL_WORD}"},
     {"profile-mode", "each profile", "profile {NAME}: a regular file the plug-ins read",
-     "profile {NAME} has mode {MODE}, not 0600: it holds the group password", "{AS}chmod 600 {WORD}"},
+     "profile {NAME} has mode {MODE}, not 0600: it holds the group password",
+     "{AS}make it private: chmod 600 {WORD}"},
     {"profile-unreadable", "each profile", "",
      "profile {NAME}: the plug-ins cannot read it ({REASON})",
      "{AS}move it out of the profile directory, then write it again with tessa-profile create: mv -T {WORD} "

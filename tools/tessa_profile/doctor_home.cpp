@@ -110,7 +110,7 @@ void check_home_mode(const User &user, int home, Report &report) {
     if (::fstat(home, &st) != 0) return;
     const std::string shownHome = escaped(user.full({}));
     const Values values = {plain("HOME", shownHome), plain("MODE", mode_text(st.st_mode)),
-                           plain("AS", st.st_uid == user.uid ? user.as_user() : "as root: "),
+                           plain("AS", st.st_uid == user.uid ? user.as_user() : "as root, "),
                            {"HOME_WORD", shownHome, user.full_word({})}};
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         report.problem(CheckId::HomeMode, shownHome, values);

@@ -61,7 +61,7 @@ void check_racoon_conf(const User &user, int quillane, Report &report) {
         report.problem(CheckId::RacoonConfOwner, subject, owned);
     } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         Values fix = owned;
-        if (st.st_uid != user.uid) fix.insert(fix.begin(), plain("AS", "as root: "));
+        if (st.st_uid != user.uid) fix.insert(fix.begin(), plain("AS", "as root, "));
         if (st.st_uid != user.uid) fix.insert(fix.begin(), {"WORD", subject, user.full_word(relative)});
         report.problem(CheckId::RacoonConfWritable, subject, fix);
     } else {
