@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/row_name.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_home.h"
@@ -474,6 +476,78 @@ TEST(TessaProfileDoctor, UsageErrorsExitTwo) {
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+}  // namespace
+}  // namespace tessa::test
+
+namespace tessa::test {
+namespace {
+
+// Root checking a user: the admin socket is connected to from a child with that user's rights,
+// so a socket directory the user cannot search is found, with a fix about the directory.
+TEST(TessaProfileDoctor, RootTestsTheSocketAsTheUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    UserSetUp user;
+    TempDir otherHome;
+    const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
+    write_file(passwd, read_file(passwd) + "bob:x:4711:4711:Bob:" + otherHome.path() + ":/bin/sh\n", 0644);
+    ASSERT_EQ(::chown(otherHome.path().c_str(), 4711, 4711), 0);
+    ASSERT_EQ(::chmod(otherHome.path().c_str(), 0700), 0);
+    const std::string socketDir = user.scratch().file("run");
+    ASSERT_EQ(::mkdir(socketDir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(user.scratch().path().c_str(), 0755), 0);
+    Listener daemon(socketDir + "/admin.sock", 4);
+    ASSERT_EQ(::chmod((socketDir + "/admin.sock").c_str(), 0777), 0);
+
+    ToolResult r = user.doctor({"--user", "bob", "--admin-socket", socketDir + "/admin.sock", "--quiet"});
+    std::vector<std::string> failed = lines_starting(r.out, "FAIL");
+    const std::string expected = "FAIL  admin socket " + socketDir + "/admin.sock: bob cannot search the directory " +
+                                 socketDir + "; as root, let bob through: chmod o+x " + socketDir;
+    bool found = false;
+    for (const std::string &line : failed) found = found || line.rfind(expected, 0) == 0;
+    EXPECT_TRUE(found) << r.out;
+    EXPECT_EQ(r.exitCode, 1);
+
+    ASSERT_EQ(std::system(("chmod o+x '" + socketDir + "'").c_str()), 0);
+    r = user.doctor({"--user", "bob", "--admin-socket", socketDir + "/admin.sock"});
+    EXPECT_NE(r.out.find("ok    admin socket " + socketDir + "/admin.sock takes connections (as bob)\n"), std::string::npos)
+        << r.out;
+}
+
+// --format json: one object per check, parsed back; names that would break hand-made JSON or a
+// terminal come back as the text lines show them.
+TEST(TessaProfileDoctor, JsonOutputParsesBack) {
+    UserSetUp user;
+    const std::string hostile = "q\"\\\n\x1b[31m";
+    ASSERT_EQ(::mkfifo(user.home().profile(hostile).c_str(), 0600), 0);
+    const ToolResult r = user.doctor({"--format", "json"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    const nlohmann::json all = nlohmann::json::parse(r.out);
+    ASSERT_TRUE(all.is_array());
+    bool sawFifo = false, sawProc = false;
+    for (const nlohmann::json &f : all) {
+        for (const char *key : {"id", "status", "subject", "message", "fix"}) ASSERT_TRUE(f.at(key).is_string()) << f;
+        if (f["id"] == "profile-kind") {
+            sawFifo = true;
+            EXPECT_EQ(f["status"], "fail");
+            EXPECT_EQ(f["message"], "profile \"q\\\"\\\\\\n\\033[31m\" is a FIFO: the plug-ins read only a regular file");
+            EXPECT_NE(f["fix"].get<std::string>().find("rename it by hand"), std::string::npos) << f;
+        }
+        if (f["id"] == "proc-fd") sawProc = f["status"] == "ok";
+    }
+    EXPECT_TRUE(sawFifo) << r.out;
+    EXPECT_TRUE(sawProc) << r.out;
+}
+
+// What works but surprises is a warning: exit 0, and --quiet shows it alone.
+TEST(TessaProfileDoctor, QuietShowsOnlyProblemsAndWarnings) {
+    UserSetUp user;
+    write_file(user.home().file(".quillane/cliClient.sock"), "", 0600);
+    const ToolResult r = user.doctor({"--quiet"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out, "warn  ~/.quillane/cliClient.sock is a regular file left by an earlier exchange: harmless, the "
+                     "next exchange removes it\n");
 }
 
 }  // namespace
