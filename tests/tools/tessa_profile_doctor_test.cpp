@@ -552,3 +552,53 @@ TEST(TessaProfileDoctor, QuietShowsOnlyProblemsAndWarnings) {
 
 }  // namespace
 }  // namespace tessa::test
+
+namespace tessa::test {
+namespace {
+
+// Root's --all-users: a block for each user with a ~/.quillane, none for one without, and a
+// summary naming who has a problem.
+TEST(TessaProfileDoctor, AllUsersGetABlockEach) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    UserSetUp user;
+    TempDir bobHome, carolHome;
+    const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
+    write_file(passwd,
+               read_file(passwd) + "bob:x:4711:4711:Bob:" + bobHome.path() + ":/bin/sh\ncarol:x:4712:4712:Carol:" +
+                   carolHome.path() + ":/bin/sh\n",
+               0644);
+    ASSERT_EQ(::mkdir(bobHome.file(".quillane").c_str(), 0755), 0);  // others may search it
+    ASSERT_EQ(::mkdir(bobHome.file(".quillane/vendorprofiles").c_str(), 0700), 0);
+    for (const std::string &p : {bobHome.path(), bobHome.file(".quillane"), bobHome.file(".quillane/vendorprofiles")})
+        ASSERT_EQ(::chown(p.c_str(), 4711, 4711), 0);
+    ASSERT_EQ(::chmod(bobHome.path().c_str(), 0700), 0);
+
+    const ToolResult r = user.doctor({"--all-users"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("== tessauser\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("== bob\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("carol"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FAIL  " + bobHome.file(".quillane") + " has mode 0755: others may search it"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n2 users checked; problems for bob\n"), std::string::npos) << r.out;
+
+    const ToolResult json = user.doctor({"--all-users", "--format", "json"});
+    std::vector<std::string> users;
+    for (const nlohmann::json &f : nlohmann::json::parse(json.out))
+        if (f["user"].is_string() && (users.empty() || users.back() != f["user"])) users.push_back(f["user"]);
+    EXPECT_EQ(users, (std::vector<std::string>{"tessauser", "bob"})) << json.out;
+}
+
+TEST(TessaProfileDoctor, OutputOptionsRefusedAsUsage) {
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"doctor", "--format", "xml"}, {"doctor", "--all-users", "--user", "bob"}, {"list", "--quiet"}}) {
+        SCOPED_TRACE(args[1] + " " + args.back());
+        const ToolResult r = run_tool(args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace tessa::test
