@@ -36,10 +36,11 @@ std::string command_of(const std::string &line) {
 }
 
 int run_sh(const std::string &command, const std::string &cwd, const std::string &home) {
-    const std::string script = "cd '" + cwd + "' && HOME='" + home + "' sh -c \"$FIX\"";
     ::setenv("FIX", command.c_str(), 1);
-    const int status = std::system(script.c_str());
-    ::unsetenv("FIX");
+    ::setenv("FIX_DIR", cwd.c_str(), 1);
+    ::setenv("FIX_HOME", home.c_str(), 1);
+    const int status = std::system("cd \"$FIX_DIR\" && HOME=\"$FIX_HOME\" sh -c \"$FIX\"");
+    for (const char *name : {"FIX", "FIX_DIR", "FIX_HOME"}) ::unsetenv(name);
     return status;
 }
 
@@ -117,6 +118,25 @@ TEST(TessaProfileDoctorFix, ProfileNamedLikeAnOptionIsGivenAfterDashDash) {
     const std::vector<std::string> failed = fail_lines(r.out);
     ASSERT_FALSE(failed.empty()) << r.out;
     EXPECT_NE(failed[0].find("tessa-profile create --group office --force -- -x"), std::string::npos) << failed[0];
+}
+
+// Other messages that give a command quote their paths the same way: the missing directory's hint.
+TEST(TessaProfileDoctorFix, MissingDirectoryHintIsPastedSafely) {
+    TempHome home(false);
+    TempDir cwd;
+    const std::string odd = home.file("it's $(touch X) `touch X`");
+    ASSERT_EQ(::mkdir(odd.c_str(), 0700), 0);
+    TempHome::set_user_home(odd);
+    const ToolResult r = run_tool({"list"});
+    const std::size_t at = r.err.find("create it with: ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    std::string command = r.err.substr(at + 16);
+    command = command.substr(0, command.find('\n'));
+    EXPECT_EQ(run_sh(command, cwd.path(), odd), 0) << command;
+    EXPECT_FALSE(file_exists(cwd.file("X")));
+    struct stat st {};
+    ASSERT_EQ(::stat((odd + "/.quillane/vendorprofiles").c_str(), &st), 0) << command;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/profile_store_parse.h"
 #include "core/user_home.h"
 #include "tools/tessa_profile/output.h"
+#include "tools/tessa_profile/shell_word.h"
 
 namespace tessa::profile_tool {
 namespace {
@@ -35,8 +36,14 @@ using DirPtr = std::unique_ptr<DIR, DirCloser>;
 void report_unopened(const std::string &path, int error) {
     if (error == ENOENT) {
         const std::string parent = path.substr(0, path.rfind('/'));
-        report("the profile directory %s does not exist; create it with: install -d -m 700 %s %s",
-               escaped(path).c_str(), escaped(parent).c_str(), escaped(path).c_str());
+        const std::optional<std::string> parentWord = shell_word(parent), pathWord = shell_word(path);
+        if (parentWord && pathWord)
+            report("the profile directory %s does not exist; create it with: install -d -m 700 %s %s",
+                   escaped(path).c_str(), parentWord->c_str(), pathWord->c_str());
+        else
+            report("the profile directory %s does not exist; its path holds a character no command line can carry: "
+                   "create it by hand, mode 700",
+                   escaped(path).c_str());
     } else if (error == ENOTDIR || error == ELOOP) {
         report("cannot open the profile directory %s: a symbolic link or a file is on the way (links below the "
                "home are not followed)",
