@@ -305,6 +305,23 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
      {"has no home directory in the password database"}},
     {"unknown user", [](const UserSetUp &) {}, {"--user", "nosuchuser"},
      {"user \"nosuchuser\" has no home directory in the password database"}},
+    {"profile directory is a link",
+     [](const UserSetUp &s) {
+         ASSERT_EQ(::rename(s.home().file(".quillane/vendorprofiles").c_str(), s.scratch().file("real").c_str()), 0);
+         ASSERT_EQ(::symlink(s.scratch().file("real").c_str(), s.home().file(".quillane/vendorprofiles").c_str()), 0);
+     },
+     {},
+     {"~/.quillane/vendorprofiles is a symbolic link, which the plug-ins do not follow", "cp -pR"},
+     false, true},
+    {"profile is a link",
+     [](const UserSetUp &s) {
+         write_file(s.scratch().file("elsewhere"), read_file(s.home().profile("office")));
+         ASSERT_EQ(::symlink(s.scratch().file("elsewhere").c_str(), s.home().profile("linked").c_str()), 0);
+     },
+     {},
+     {"profile \"linked\" is a symbolic link: the plug-ins read only a regular file",
+      "mv -T ~/.quillane/vendorprofiles/linked ~/.quillane/linked.moved-aside"},
+     false, true},
     {"quillane directory others can search",
      [](const UserSetUp &s) { ASSERT_EQ(::chmod(s.home().file(".quillane").c_str(), 0701), 0); }, {},
      {"~/.quillane has mode 0701: others may search it", "chmod 700 ~/.quillane"}, false, true},
@@ -597,6 +614,55 @@ TEST(TessaProfileDoctor, OutputOptionsRefusedAsUsage) {
         const ToolResult r = run_tool(args);
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace tessa::test
+
+namespace tessa::test {
+namespace {
+
+// Root checking bob: what root passes but bob's own host could not open is found from a child
+// with bob's rights, and the fix, run as printed, lets bob through.
+TEST(TessaProfileDoctor, RootTestsThePathsAsTheUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    const struct {
+        const char *name;
+        const char *path;  // below the scratch directory; bob's home is homes/bob
+        unsigned mode;
+        const char *expected;
+    } rows[] = {
+        {"quillane not writable by bob", "homes/bob/.quillane", 0500,
+         "/homes/bob/.quillane: bob cannot open it and write in it: Permission denied; as bob, give its owner access: chmod 700 "},
+        {"a directory on the way bob cannot search", "homes", 0700, "; as root, let bob through "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        UserSetUp user;
+        const std::string homes = user.scratch().file("homes"), bob = homes + "/bob";
+        ASSERT_EQ(::chmod(user.scratch().path().c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(homes.c_str(), 0755), 0);
+        for (const std::string &d : {bob, bob + "/.quillane", bob + "/.quillane/vendorprofiles"}) {
+            ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(d.c_str(), 4711, 4711), 0);
+        }
+        const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
+        write_file(passwd, read_file(passwd) + "bob:x:4711:4711:Bob:" + bob + ":/bin/sh\n", 0644);
+        ASSERT_EQ(user.doctor({"--user", "bob"}).exitCode, 0);
+        ASSERT_EQ(::chmod(user.scratch().file(row.path).c_str(), row.mode), 0);
+
+        const ToolResult r = user.doctor({"--user", "bob", "--quiet"});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        const std::vector<std::string> failed = lines_starting(r.out, "FAIL");
+        ASSERT_EQ(failed.size(), 1u) << r.out;
+        EXPECT_NE(failed[0].find(row.expected), std::string::npos) << failed[0];
+        const std::string fix = failed[0].substr(failed[0].find("; ") + 2);
+        ::setenv("FIX", fix.substr(fix.find(": ") + 2).c_str(), 1);
+        EXPECT_EQ(std::system("sh -c \"$FIX\""), 0);
+        ::unsetenv("FIX");
+        const ToolResult again = user.doctor({"--user", "bob"});
+        EXPECT_EQ(again.exitCode, 0) << again.out;
     }
 }
 

@@ -61,7 +61,7 @@ std::string fix_for(const User &user, const Target &target, const std::vector<st
     }
     const std::optional<std::string> word = user.word(target.relative);
     if (!word) return user.shown(target.relative) + " holds a character no command line can carry: rename it by hand";
-    return user.as_user() + "chmod " + (target.directory ? "700 " : "600 ") + *word;
+    return user.as_user() + "give its owner access: chmod " + (target.directory ? "700 " : "600 ") + *word;
 }
 
 }  // namespace
@@ -87,6 +87,15 @@ void check_access_as_user(const User &user, const Directories &dirs, Report &rep
         return;
     }
     const std::vector<int> search(results->begin(), results->begin() + static_cast<long>(way.size()));
+    for (const int error : search) {
+        if (error == 0) continue;
+        // Nothing below the home is reached: one line for the home says why.
+        const Target home{CheckId::DirectoryAsUser, escaped(user.full({})), {}, true};
+        report.problem(home.id, home.subject,
+                       {plain("PATH", home.subject), plain("USER", escaped(user.name)),
+                        plain("ERROR", std::strerror(error)), plain("FIX", fix_for(user, home, way, search))});
+        return;
+    }
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const Target &t = targets[i];
         const int error = (*results)[way.size() + i];

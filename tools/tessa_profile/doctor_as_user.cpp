@@ -36,6 +36,14 @@ int open_file_below_home(const User &user, const std::string &relative) {
     return file.valid() ? 0 : errno;
 }
 
+// The plug-ins create files in the directories they open (racoon.conf, the client socket, a
+// profile's new copy), so the user must be able to write in them too.
+int open_and_write_below_home(const User &user, const std::string &relative) {
+    const UniqueFd dir = open_dir_below_home(user.home.c_str(), relative);
+    if (!dir.valid()) return errno;
+    return ::faccessat(dir.get(), ".", R_OK | W_OK | X_OK, 0) == 0 ? 0 : errno;
+}
+
 // The user's groups as the login that starts the host would give them.
 std::vector<gid_t> groups_of(const User &user) {
     int count = 16;
@@ -77,7 +85,7 @@ bool write_all(int fd, const void *data, std::size_t size) {
 int run_probe(const User &user, const Probe &probe) {
     switch (probe.kind) {
         case Probe::Kind::Search: return ::access(probe.path.c_str(), X_OK) == 0 ? 0 : errno;
-        case Probe::Kind::DirBelowHome: return open_dir_below_home(user.home.c_str(), probe.path).valid() ? 0 : errno;
+        case Probe::Kind::DirBelowHome: return open_and_write_below_home(user, probe.path);
         case Probe::Kind::FileBelowHome: return open_file_below_home(user, probe.path);
         case Probe::Kind::Connect: return connect_without_waiting(probe.path);
     }

@@ -12,7 +12,7 @@ namespace tessa::profile_tool::doctor {
 struct Probe {
     enum class Kind {
         Search,       // path: a directory to pass through (search permission)
-        DirBelowHome, // path: relative to the user's home, walked as the plug-ins walk it
+        DirBelowHome, // path: relative to the user's home, walked as the plug-ins walk it, and written in
         FileBelowHome,// path: a file relative to the home, opened for reading as the plug-ins do
         Connect,      // path: a Unix stream socket, connected to without waiting
     };

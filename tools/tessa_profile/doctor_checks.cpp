@@ -13,6 +13,9 @@ constexpr Check kChecks[] = {
      "$HOME ({GIVEN}) differs; the host, the plug-ins and this tool ignore it and use {HOME}", "", Status::Warn},
     {"home-open", "the home directory", "", "the home directory {HOME} cannot be opened: {ERROR}",
      "create it or give the user access (as root): install -d -m 700 {INSTALL_OWNER}{HOME_WORD}"},
+    {"home-unreadable", "the home directory, where root is refused", "",
+     "the home directory {HOME} cannot be read even as root: {ERROR}",
+     "run doctor as the user (a network home may refuse root)", Status::Unknown},
     {"home-mode", "who may write in the home directory", "the home directory {HOME}: mode {MODE}",
      "the home directory {HOME} has mode {MODE}: others may put their own ~/.quillane in its place",
      "{AS}let only its owner write in it: chmod go-w {HOME_WORD}"},
@@ -38,7 +41,7 @@ constexpr Check kChecks[] = {
      "{PATH} has mode {MODE}: others may search it and reach what the plug-ins keep there",
      "{AS}make it private: chmod 700 {WORD}"},
     {"directory-as-user", "the directories as the user opens them", "{PATH}: {USER} opens it",
-     "{PATH} cannot be opened by {USER}: {ERROR}", "{FIX}"},
+     "{PATH}: {USER} cannot open it and write in it: {ERROR}", "{FIX}"},
     {"proc-fd", "/proc/self/fd, through which the client socket is bound",
      "/proc/self/fd reaches the opened directory, so the client socket can be bound",
      "/proc/self/fd does not reach an opened directory (is /proc mounted?): the command-line plug-in binds its "

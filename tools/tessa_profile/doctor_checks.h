@@ -25,6 +25,7 @@ enum class CheckId : std::size_t {
     UserEntry,
     HomeVariable,
     HomeOpen,
+    HomeUnreadable,
     HomeMode,
     DirectoryMissing,
     DirectoryLink,

@@ -144,7 +144,8 @@ Directories check_home(const User &user, Report &report) {
     dirs.home = open_dir_below_home(user.home.c_str(), {});
     if (!dirs.home.valid()) {
         const std::string shownHome = escaped(user.full({}));
-        report.problem(CheckId::HomeOpen, shownHome,
+        const bool refusedToRoot = ::geteuid() == 0 && (errno == EACCES || errno == EPERM);
+        report.problem(refusedToRoot ? CheckId::HomeUnreadable : CheckId::HomeOpen, shownHome,
                        {plain("HOME", shownHome), plain("ERROR", std::strerror(errno)),
                         plain("INSTALL_OWNER", user.self ? std::string() : "-o " + shell_word(user.name) + " "),
                         {"HOME_WORD", shownHome, user.full_word({})}});
