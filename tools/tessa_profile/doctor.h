@@ -48,6 +48,14 @@ struct Value {
 using Values = std::vector<Value>;
 // A value the same in the line and the fix: numbers, modes, fixed texts, ready-made words.
 Value plain(std::string_view key, std::string text);
+// The values with `more` before them, so that a key in `more` is the one a line takes.
+Values with(Values values, std::initializer_list<Value> more);
+
+struct User;
+// The values of a path below the home: PATH and WORD (as the line shows it, as the user's shell
+// word), FULL_WORD (the absolute path, for root), ASIDE_WORD (where a fix moves it, `aside`
+// below the home), USER, USER_WORD and AS ("as NAME, " when the user is someone else).
+Values path_values(const User &user, const std::string &relative, const std::string &aside);
 
 struct Finding {
     const Check *check;

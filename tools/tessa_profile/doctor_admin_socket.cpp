@@ -31,11 +31,6 @@ struct Socket {
     }
 };
 
-Values with(Values values, std::initializer_list<Value> more) {
-    values.insert(values.begin(), more);
-    return values;
-}
-
 void report_connect_failure(const Socket &socket, const User *user, int error, Report &report) {
     const Values values = socket.values(user);
     switch (error) {

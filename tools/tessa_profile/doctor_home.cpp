@@ -22,24 +22,10 @@ constexpr char kProfiles[] = ".quillane/vendorprofiles";
 
 // The values every directory row may name.
 Values directory_values(const User &user, const char *relative) {
-    const std::string aside = std::string(relative) + ".old";
-    return {
-        {"PATH", user.shown(relative), user.word(relative)},
-        {"WORD", user.shown(relative), user.word(relative)},
-        {"FULL_WORD", escaped(user.full(relative)), user.full_word(relative)},
-        {"ASIDE_WORD", user.shown(aside), user.word(aside)},
-        {"QUILLANE_WORD", user.shown(kQuillane), user.word(kQuillane)},
-        {"PROFILES_WORD", user.shown(kProfiles), user.word(kProfiles)},
-        {"USER_WORD", escaped(user.name), profile_tool::shell_word(user.name)},
-        plain("USER", escaped(user.name)),
-        plain("AS", user.as_user()),
-        plain("INSTALL_OWNER", user.install_owner()),
-    };
-}
-
-Values with(Values values, std::initializer_list<Value> more) {
-    values.insert(values.end(), more);
-    return values;
+    return with(path_values(user, relative, std::string(relative) + ".old"),
+                {{"QUILLANE_WORD", user.shown(kQuillane), user.word(kQuillane)},
+                 {"PROFILES_WORD", user.shown(kProfiles), user.word(kProfiles)},
+                 plain("INSTALL_OWNER", user.install_owner())});
 }
 
 // What stands at `leaf` in parent when the walk could not open it as a directory.

@@ -58,18 +58,9 @@ public:
     ProfileCheck(const User &user, int directory, const std::string &name, Report &report)
         : user_(user), directory_(directory), name_(name), label_("profile " + quoted(name)), report_(report) {
         const std::string relative = std::string(kProfiles) + "/" + name;
-        const std::string aside = ".quillane/" + name + ".moved-aside";
-        values_ = {
-            plain("NAME", quoted(name)),
-            {"WORD", user.shown(relative), user.word(relative)},
-            {"FULL_WORD", escaped(user.full(relative)), user.full_word(relative)},
-            {"ASIDE_WORD", user.shown(aside), user.word(aside)},
-            {"OPERAND", quoted(name), shell_operand(name)},
-            {"USER_WORD", escaped(user.name), profile_tool::shell_word(user.name)},
-            plain("USER", escaped(user.name)),
-            plain("PATH", user.shown(kProfiles)),
-            plain("AS", user.as_user()),
-        };
+        values_ = doctor::with(path_values(user, relative, ".quillane/" + name + ".moved-aside"),
+                               {plain("NAME", quoted(name)), {"OPERAND", quoted(name), shell_operand(name)},
+                                plain("PATH", user.shown(kProfiles))});
     }
 
     void run() {
@@ -83,11 +74,7 @@ public:
     }
 
 private:
-    Values with(std::initializer_list<Value> more) const {
-        Values values = values_;
-        values.insert(values.begin(), more);
-        return values;
-    }
+    Values with(std::initializer_list<Value> more) const { return doctor::with(values_, more); }
 
     bool regular_file() {
         if (::fstatat(directory_, name_.c_str(), &st_, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -20,21 +20,7 @@ using tessa::quillane_files::kRacoonConf;
 std::string below_quillane(const char *name) { return std::string(".quillane/") + name; }
 
 Values file_values(const User &user, const std::string &relative) {
-    const std::string aside = relative + ".old";
-    return {
-        {"PATH", user.shown(relative), user.word(relative)},
-        {"WORD", user.shown(relative), user.word(relative)},
-        {"FULL_WORD", escaped(user.full(relative)), user.full_word(relative)},
-        {"ASIDE_WORD", user.shown(aside), user.word(aside)},
-        plain("QUILLANE", user.shown(".quillane")),
-        plain("USER", escaped(user.name)),
-        plain("AS", user.as_user()),
-    };
-}
-
-Values with(Values values, std::initializer_list<Value> more) {
-    values.insert(values.end(), more);
-    return values;
+    return with(path_values(user, relative, relative + ".old"), {plain("QUILLANE", user.shown(".quillane"))});
 }
 
 // The writer truncates and rewrites the file in place, as the user or as the host's effective
@@ -60,10 +46,9 @@ void check_racoon_conf(const User &user, int quillane, Report &report) {
     } else if (st.st_uid != user.uid && st.st_uid != 0) {
         report.problem(CheckId::RacoonConfOwner, subject, owned);
     } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        Values fix = owned;
-        if (st.st_uid != user.uid) fix.insert(fix.begin(), plain("AS", "as root, "));
-        if (st.st_uid != user.uid) fix.insert(fix.begin(), {"WORD", subject, user.full_word(relative)});
-        report.problem(CheckId::RacoonConfWritable, subject, fix);
+        // A file root made is root's to mend.
+        const Values byRoot = with(owned, {plain("AS", "as root, "), {"WORD", subject, user.full_word(relative)}});
+        report.problem(CheckId::RacoonConfWritable, subject, st.st_uid == user.uid ? owned : byRoot);
     } else {
         report.ok(CheckId::RacoonConfWritable, subject, owned);
     }

@@ -2,6 +2,8 @@
 #include <string>
 
 #include "tools/tessa_profile/doctor.h"
+#include "tools/tessa_profile/output.h"
+#include "tools/tessa_profile/shell_word.h"
 
 namespace tessa::profile_tool::doctor {
 namespace {
@@ -42,6 +44,23 @@ std::string fill(std::string_view text, const Values &values, bool forCommand) {
 }  // namespace
 
 Value plain(std::string_view key, std::string text) { return Value{key, text, text}; }
+
+Values with(Values values, std::initializer_list<Value> more) {
+    values.insert(values.begin(), more);
+    return values;
+}
+
+Values path_values(const User &user, const std::string &relative, const std::string &aside) {
+    return {
+        {"PATH", user.shown(relative), user.word(relative)},
+        {"WORD", user.shown(relative), user.word(relative)},
+        {"FULL_WORD", escaped(user.full(relative)), user.full_word(relative)},
+        {"ASIDE_WORD", user.shown(aside), user.word(aside)},
+        {"USER_WORD", escaped(user.name), profile_tool::shell_word(user.name)},
+        plain("USER", escaped(user.name)),
+        plain("AS", user.as_user()),
+    };
+}
 
 void Report::add(CheckId id, Status status, std::string subject, std::string_view line, const Values &values) {
     const Check &row = check(id);
