@@ -148,6 +148,13 @@ class DoctorProblem : public ::testing::TestWithParam<ProblemRow> {};
 
 std::string admin(const UserSetUp &s) { return s.scratch().file("admin.sock"); }
 
+// Another user in the test's password database, uid and gid `id`.
+void add_user(const std::string &name, unsigned id, const std::string &home) {
+    const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
+    const std::string number = std::to_string(id);
+    write_file(passwd, read_file(passwd) + name + ":x:" + number + ":" + number + "::" + home + ":/bin/sh\n", 0644);
+}
+
 TEST_P(DoctorProblem, IsReportedWithItsFix) {
     const ProblemRow &row = GetParam();
     if (row.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
@@ -171,8 +178,9 @@ TEST_P(DoctorProblem, IsReportedWithItsFix) {
     EXPECT_EQ(status, 0) << command;
     const ToolResult again = user.doctor(args);
     EXPECT_EQ(again.exitCode, 0) << command << "\n" << again.out;
-    if (file_exists(user.home().profile("office")))
+    if (file_exists(user.home().profile("office"))) {
         EXPECT_EQ(plugin_read_profile(user.home().profile("office")).result, 0) << command;
+    }
 }
 
 void remove_tree(const std::string &path) { EXPECT_EQ(std::system(("rm -rf '" + path + "'").c_str()), 0); }
@@ -487,19 +495,15 @@ TEST(TessaProfileDoctor, RootChecksAnotherUsersSetUp) {
 TEST(TessaProfileDoctor, UsageErrorsExitTwo) {
     for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
              {"doctor", "a", "b"}, {"doctor", "--user"}, {"doctor", "--reveal"}, {"doctor", "--admin-socket"},
-             {"check", "--plugin-dir", "/x"}}) {
-        SCOPED_TRACE(args.back());
+             {"check", "--plugin-dir", "/x"}, {"doctor", "--format", "xml"}, {"doctor", "--all-users", "--user", "bob"},
+             {"list", "--quiet"}}) {
+        SCOPED_TRACE(args[1] + " " + args.back());
         const ToolResult r = run_tool(args);
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_EQ(r.out, "");
     }
 }
 
-}  // namespace
-}  // namespace tessa::test
-
-namespace tessa::test {
-namespace {
 
 // Root checking a user: the admin socket is connected to from a child with that user's rights,
 // so a socket directory the user cannot search is found, with a fix about the directory.
@@ -507,8 +511,7 @@ TEST(TessaProfileDoctor, RootTestsTheSocketAsTheUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
     UserSetUp user;
     TempDir otherHome;
-    const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
-    write_file(passwd, read_file(passwd) + "bob:x:4711:4711:Bob:" + otherHome.path() + ":/bin/sh\n", 0644);
+    add_user("bob", 4711, otherHome.path());
     ASSERT_EQ(::chown(otherHome.path().c_str(), 4711, 4711), 0);
     ASSERT_EQ(::chmod(otherHome.path().c_str(), 0700), 0);
     const std::string socketDir = user.scratch().file("run");
@@ -520,7 +523,7 @@ TEST(TessaProfileDoctor, RootTestsTheSocketAsTheUser) {
     ToolResult r = user.doctor({"--user", "bob", "--admin-socket", socketDir + "/admin.sock", "--quiet"});
     std::vector<std::string> failed = lines_starting(r.out, "FAIL");
     const std::string expected = "FAIL  admin socket " + socketDir + "/admin.sock: bob cannot search the directory " +
-                                 socketDir + "; as root, let bob through: chmod o+x " + socketDir;
+                                 socketDir + "; as root, let bob through (or give the directory a group of bob's, such as 4711, and g+x instead): chmod o+x " + socketDir;
     bool found = false;
     for (const std::string &line : failed) found = found || line.rfind(expected, 0) == 0;
     EXPECT_TRUE(found) << r.out;
@@ -567,11 +570,6 @@ TEST(TessaProfileDoctor, QuietShowsOnlyProblemsAndWarnings) {
                      "next exchange removes it\n");
 }
 
-}  // namespace
-}  // namespace tessa::test
-
-namespace tessa::test {
-namespace {
 
 // Root's --all-users: a block for each user with a ~/.quillane, none for one without, and a
 // summary naming who has a problem.
@@ -579,11 +577,8 @@ TEST(TessaProfileDoctor, AllUsersGetABlockEach) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root";
     UserSetUp user;
     TempDir bobHome, carolHome;
-    const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
-    write_file(passwd,
-               read_file(passwd) + "bob:x:4711:4711:Bob:" + bobHome.path() + ":/bin/sh\ncarol:x:4712:4712:Carol:" +
-                   carolHome.path() + ":/bin/sh\n",
-               0644);
+    add_user("bob", 4711, bobHome.path());
+    add_user("carol", 4712, carolHome.path());
     ASSERT_EQ(::mkdir(bobHome.file(".quillane").c_str(), 0755), 0);  // others may search it
     ASSERT_EQ(::mkdir(bobHome.file(".quillane/vendorprofiles").c_str(), 0700), 0);
     for (const std::string &p : {bobHome.path(), bobHome.file(".quillane"), bobHome.file(".quillane/vendorprofiles")})
@@ -606,22 +601,6 @@ TEST(TessaProfileDoctor, AllUsersGetABlockEach) {
         if (f["user"].is_string() && (users.empty() || users.back() != f["user"])) users.push_back(f["user"]);
     EXPECT_EQ(users, (std::vector<std::string>{"tessauser", "bob"})) << json.out;
 }
-
-TEST(TessaProfileDoctor, OutputOptionsRefusedAsUsage) {
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-             {"doctor", "--format", "xml"}, {"doctor", "--all-users", "--user", "bob"}, {"list", "--quiet"}}) {
-        SCOPED_TRACE(args[1] + " " + args.back());
-        const ToolResult r = run_tool(args);
-        EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_EQ(r.out, "");
-    }
-}
-
-}  // namespace
-}  // namespace tessa::test
-
-namespace tessa::test {
-namespace {
 
 // Root checking bob: what root passes but bob's own host could not open is found from a child
 // with bob's rights, and the fix, run as printed, lets bob through.
@@ -647,8 +626,7 @@ TEST(TessaProfileDoctor, RootTestsThePathsAsTheUser) {
             ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
             ASSERT_EQ(::chown(d.c_str(), 4711, 4711), 0);
         }
-        const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
-        write_file(passwd, read_file(passwd) + "bob:x:4711:4711:Bob:" + bob + ":/bin/sh\n", 0644);
+        add_user("bob", 4711, bob);
         ASSERT_EQ(user.doctor({"--user", "bob"}).exitCode, 0);
         ASSERT_EQ(::chmod(user.scratch().file(row.path).c_str(), row.mode), 0);
 

@@ -95,6 +95,12 @@ struct Directories {
 Directories check_home(const User &user, Report &report);
 // ~/.quillane/racoon.conf and the client socket's leftover.
 void check_quillane_files(const User &user, const Directories &dirs, Report &report);
+// The names in the profile directory, sorted: profiles, and the store's temporary files.
+struct ProfileEntries {
+    std::vector<std::string> profiles;
+    std::vector<std::string> temporaries;
+};
+bool list_profile_directory(int directory, ProfileEntries &out);
 // Each profile, or the one named, and the leftovers of killed saves.
 void check_profiles(const User &user, const Directories &dirs, const std::optional<std::string> &only,
                     Report &report);

@@ -1,17 +1,12 @@
 // doctor, root checking another user: the directories and profiles the plug-ins open, opened
 // again from a child with that user's rights. Root passes where the user's host would not.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/profile_store.h"
 #include "tools/tessa_profile/doctor.h"
 #include "tools/tessa_profile/doctor_as_user.h"
 #include "tools/tessa_profile/output.h"
@@ -21,26 +16,6 @@ namespace tessa::profile_tool::doctor {
 namespace {
 
 constexpr char kProfiles[] = ".quillane/vendorprofiles";
-
-struct DirCloser {
-    void operator()(DIR *d) const noexcept { ::closedir(d); }
-};
-
-std::vector<std::string> profile_names(int directory) {
-    std::vector<std::string> names;
-    const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return names;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
-    if (!dir) {
-        ::close(listing);
-        return names;
-    }
-    while (const dirent *entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != ".." && !tessa::profile::is_temporary_name(name)) names.push_back(name);
-    }
-    return names;
-}
 
 struct Target {
     CheckId id;
@@ -71,7 +46,9 @@ void check_access_as_user(const User &user, const Directories &dirs, Report &rep
     if (dirs.quillane.valid()) targets.push_back({CheckId::DirectoryAsUser, user.shown(".quillane"), ".quillane", true});
     if (dirs.profiles.valid()) {
         targets.push_back({CheckId::DirectoryAsUser, user.shown(kProfiles), kProfiles, true});
-        for (const std::string &name : profile_names(dirs.profiles.get()))
+        ProfileEntries entries;
+        list_profile_directory(dirs.profiles.get(), entries);
+        for (const std::string &name : entries.profiles)
             targets.push_back({CheckId::ProfileAsUser, "profile " + quoted(name), std::string(kProfiles) + "/" + name,
                                false});
     }

@@ -51,7 +51,9 @@ void report_probes(const Socket &socket, const User *user, const std::vector<std
         if (results[i] == 0) continue;
         const std::string shownDir = escaped(dirs[i]);
         report.problem(CheckId::AdminSocketDirectory, socket.shown,
-                       with(socket.values(user), {plain("DIRECTORY", shownDir),
+                       with(socket.values(user), {plain("USER_GROUP", user != nullptr ? escaped(group_name(user->gid))
+                                                                                       : std::string("the user's group")),
+                                                  plain("DIRECTORY", shownDir),
                                                   {"DIRECTORY_WORD", shownDir, profile_tool::shell_word(dirs[i])}}));
         return;
     }

@@ -126,16 +126,16 @@ constexpr Check kChecks[] = {
      "see whether the IKE daemon is stuck, and restart it"},
     {"admin-socket-denied", "who may connect to the admin socket", "admin socket {PATH} takes connections{FROM}",
      "admin socket {PATH}: permission denied for {USER}",
-     "as root, add {USER} to the socket's group {GROUP} (usermod -a -G {GROUP_WORD} {USER_WORD}, then log in "
-     "again) and let that group write it (chmod g+w {WORD})"},
+     "as root, add {USER} to the socket's group {GROUP} and let that group write it ({USER} logs in again "
+     "after): usermod -a -G {GROUP_WORD} {USER_WORD} && chmod g+w {WORD}"},
     {"admin-socket-connect", "the admin socket's daemon", "", "admin socket {PATH}: cannot connect: {ERROR}",
      "check the IKE daemon's admin port setting"},
     {"admin-socket-no-socket", "this process's own sockets", "", "cannot open a socket: {ERROR}",
      "see the system's limits", Status::Unknown},
     {"admin-socket-directory", "the directories on the way to the admin socket", "",
      "admin socket {PATH}: {USER} cannot search the directory {DIRECTORY}",
-     "as root, let {USER} through: chmod o+x {DIRECTORY_WORD}, or give the directory a group of the user's "
-     "({GROUP}) with search for it: chgrp {GROUP_WORD} {DIRECTORY_WORD} && chmod g+x {DIRECTORY_WORD}"},
+     "as root, let {USER} through (or give the directory a group of {USER}'s, such as {USER_GROUP}, and g+x instead): "
+     "chmod o+x {DIRECTORY_WORD}"},
     {"access-probe", "the user's access, from a process with the user's rights", "",
      "the user's access could not be tested: {ERROR}", "run doctor as the user for the rest", Status::Unknown},
     {"plugin", "the plug-in directory and the plug-ins in it", "{TEXT}", "{TEXT}", "{FIX}"},

@@ -26,33 +26,6 @@ constexpr char kProfiles[] = ".quillane/vendorprofiles";
 // Wider than any plug-in's field, so that the check sees the texts a plug-in would cut.
 constexpr std::size_t kReadFieldSize = 1024;
 
-struct DirCloser {
-    void operator()(DIR *d) const noexcept { ::closedir(d); }
-};
-
-struct Entries {
-    std::vector<std::string> profiles;
-    std::vector<std::string> temporaries;
-};
-
-bool list_entries(int directory, Entries &out) {
-    const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return false;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
-    if (!dir) {
-        ::close(listing);
-        return false;
-    }
-    while (const dirent *entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        (tessa::profile::is_temporary_name(name) ? out.temporaries : out.profiles).push_back(name);
-    }
-    std::sort(out.profiles.begin(), out.profiles.end());
-    std::sort(out.temporaries.begin(), out.temporaries.end());
-    return true;
-}
-
 class ProfileCheck {
 public:
     ProfileCheck(const User &user, int directory, const std::string &name, Report &report)
@@ -179,7 +152,29 @@ void check_leftovers(const User &user, const std::vector<std::string> &temporari
     if (!any) report.ok(CheckId::Leftover, user.shown(kProfiles));
 }
 
+struct DirCloser {
+    void operator()(DIR *d) const noexcept { ::closedir(d); }
+};
+
 }  // namespace
+
+bool list_profile_directory(int directory, ProfileEntries &out) {
+    const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return false;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
+    if (!dir) {
+        ::close(listing);
+        return false;
+    }
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        (tessa::profile::is_temporary_name(name) ? out.temporaries : out.profiles).push_back(name);
+    }
+    std::sort(out.profiles.begin(), out.profiles.end());
+    std::sort(out.temporaries.begin(), out.temporaries.end());
+    return true;
+}
 
 void check_profiles(const User &user, const Directories &dirs, const std::optional<std::string> &only,
                     Report &report) {
@@ -193,8 +188,8 @@ void check_profiles(const User &user, const Directories &dirs, const std::option
     }
     const Values directory = {plain("PATH", user.shown(kProfiles)), {"WORD", user.shown(kProfiles), user.word(kProfiles)},
                               plain("AS", user.as_user())};
-    Entries entries;
-    if (!list_entries(dirs.profiles.get(), entries)) {
+    ProfileEntries entries;
+    if (!list_profile_directory(dirs.profiles.get(), entries)) {
         Values failed = directory;
         failed.push_back(plain("ERROR", std::strerror(errno)));
         report.problem(CheckId::ProfileListing, user.shown(kProfiles), failed);
