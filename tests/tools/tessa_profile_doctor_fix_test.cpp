@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,38 +60,71 @@ struct Fixture {
         EXPECT_EQ(::chmod(home.file(".quillane/vendorprofiles").c_str(), 0700), 0);
         write_file(plugins.file("libtessaline.so"), std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(57, '\0'));
     }
-    ToolResult doctor() const { return run_tool({"doctor", "--plugin-dir", plugins.path()}); }
+    ToolResult doctor(const std::vector<std::string> &extra = {}) const {
+        std::vector<std::string> args = {"doctor", "--plugin-dir", plugins.path()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run_tool(args);
+    }
     TempHome home;
     TempDir plugins;
     TempDir cwd;
 };
 
-// A leftover temporary file and a FIFO, each carrying the name: rm and mv lines.
+// Another user's set-up for root to check with --user: bob, uid 4711, with both directories.
+struct OtherUser {
+    OtherUser() {
+        const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
+        write_file(passwd, read_file(passwd) + "bob:x:4711:4711::" + home.path() + ":/bin/sh\n", 0644);
+        for (const std::string &d : {home.file(".quillane"), home.file(".quillane/vendorprofiles")})
+            EXPECT_EQ(::mkdir(d.c_str(), 0700), 0);
+        for (const std::string &d : {home.path(), home.file(".quillane"), home.file(".quillane/vendorprofiles")})
+            EXPECT_EQ(::chown(d.c_str(), 4711, 4711), 0);
+        EXPECT_EQ(::chmod(home.path().c_str(), 0700), 0);
+    }
+    TempDir home;
+};
+
+// A leftover temporary file and a FIFO, each carrying the name: rm and mv lines, run by the user
+// for their own set-up and by root for --user.
 TEST(TessaProfileDoctorFix, HostileNamesArePastedSafely) {
-    for (const char *name : kHostileNames) {
-        SCOPED_TRACE(name);
-        Fixture f;
-        const std::string temporary = std::string(".") + name + ".tmp-AAAAAA";
-        write_file(f.home.profile(temporary), "");
-        ASSERT_EQ(::mkfifo(f.home.profile(name).c_str(), 0600), 0);
-        const ToolResult r = f.doctor();
-        const std::vector<std::string> failed = fail_lines(r.out);
-        ASSERT_FALSE(failed.empty()) << r.out;
-        for (const std::string &line : failed) {
-            SCOPED_TRACE(line);
-            const std::string command = command_of(line);
-            ASSERT_FALSE(command.empty());
-            EXPECT_EQ(run_sh(command, f.cwd.path(), f.home.path()), 0);
+    for (const bool forOtherUser : {false, true}) {
+        if (forOtherUser && ::geteuid() != 0) continue;  // root's --user needs root
+        for (const char *name : kHostileNames) {
+            SCOPED_TRACE(std::string(forOtherUser ? "root for bob: " : "own: ") + name);
+            Fixture f;
+            std::optional<OtherUser> bob;
+            if (forOtherUser) bob.emplace();
+            const std::string home = forOtherUser ? bob->home.path() : f.home.path();
+            const std::string profiles = home + "/.quillane/vendorprofiles/";
+            const std::string temporary = profiles + "." + name + ".tmp-AAAAAA";
+            write_file(temporary, "");
+            ASSERT_EQ(::mkfifo((profiles + name).c_str(), 0600), 0);
+            if (forOtherUser) {
+                ASSERT_EQ(::chown(temporary.c_str(), 4711, 4711), 0);
+                ASSERT_EQ(::lchown((profiles + name).c_str(), 4711, 4711), 0);
+            }
+            const std::vector<std::string> user =
+                forOtherUser ? std::vector<std::string>{"--user", "bob"} : std::vector<std::string>{};
+            const ToolResult r = f.doctor(user);
+            const std::vector<std::string> failed = fail_lines(r.out);
+            ASSERT_EQ(failed.size(), 2u) << r.out;
+            for (const std::string &line : failed) {
+                SCOPED_TRACE(line);
+                const std::string command = command_of(line);
+                ASSERT_FALSE(command.empty());
+                // Root's shell has a $HOME of its own: nothing in root's lines may lean on it.
+                EXPECT_EQ(run_sh(command, f.cwd.path(), forOtherUser ? f.cwd.path() : home), 0);
+            }
+            EXPECT_FALSE(file_exists(f.cwd.file("X")));
+            EXPECT_FALSE(file_exists(home + "/X"));
+            EXPECT_FALSE(file_exists(temporary)) << "rm removed another file";
+            EXPECT_FALSE(file_exists(profiles + name)) << "mv moved another file";
+            struct stat st {};
+            EXPECT_EQ(::lstat((home + "/.quillane/" + name + ".moved-aside").c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+            const ToolResult again = f.doctor(user);
+            EXPECT_EQ(again.exitCode, 0) << again.out;
         }
-        EXPECT_FALSE(file_exists(f.cwd.file("X")));
-        EXPECT_FALSE(file_exists(f.home.file("X")));
-        EXPECT_FALSE(file_exists(f.home.profile(temporary))) << "rm removed another file";
-        EXPECT_FALSE(file_exists(f.home.profile(name))) << "mv moved another file";
-        struct stat st {};
-        EXPECT_EQ(::lstat(f.home.file(".quillane/" + std::string(name) + ".moved-aside").c_str(), &st), 0);
-        EXPECT_TRUE(S_ISFIFO(st.st_mode));
-        const ToolResult again = f.doctor();
-        EXPECT_EQ(again.exitCode, 0) << again.out;
     }
 }
 
