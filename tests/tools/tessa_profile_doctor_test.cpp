@@ -1,5 +1,6 @@
 // tessa-profile doctor: each problem of a user's set-up in a home of its own, reported with the
 // command that fixes it; a clean set-up all ok; nothing waited on; another user's set-up as root.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -533,6 +534,69 @@ TEST(TessaProfileDoctor, RootTestsTheSocketAsTheUser) {
     r = user.doctor({"--user", "bob", "--admin-socket", socketDir + "/admin.sock"});
     EXPECT_NE(r.out.find("ok    admin socket " + socketDir + "/admin.sock takes connections (as bob)\n"), std::string::npos)
         << r.out;
+}
+
+// The user's own run finds a socket directory it cannot search the same way, with a fix about
+// the directory, not about the daemon.
+TEST(TessaProfileDoctor, UserFindsTheSocketDirectoryItCannotSearch) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a directory bob cannot search";
+    UserSetUp user;
+    TempDir bobHome;
+    add_user("bob", 4711, bobHome.path());
+    for (const std::string &d : {bobHome.file(".quillane"), bobHome.file(".quillane/vendorprofiles")})
+        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+    for (const std::string &d : {bobHome.path(), bobHome.file(".quillane"), bobHome.file(".quillane/vendorprofiles")})
+        ASSERT_EQ(::chown(d.c_str(), 4711, 4711), 0);
+    ASSERT_EQ(::chmod(bobHome.path().c_str(), 0700), 0);
+    const std::string socketDir = user.scratch().file("run");
+    ASSERT_EQ(::mkdir(socketDir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(user.scratch().path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(user.plugins().path().c_str(), 0755), 0);
+    Listener daemon(socketDir + "/admin.sock", 4);
+    ASSERT_EQ(::chmod((socketDir + "/admin.sock").c_str(), 0777), 0);
+    const auto asBob = [] { return ::setgroups(0, nullptr) == 0 && ::setgid(4711) == 0 && ::setuid(4711) == 0; };
+
+    ToolResult r = run_tool_after(
+        asBob, {"doctor", "--plugin-dir", user.plugins().path(), "--admin-socket", socketDir + "/admin.sock", "--quiet"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("FAIL  admin socket " + socketDir + "/admin.sock: bob cannot search the directory " + socketDir +
+                         "; as root, let bob through"),
+              std::string::npos)
+        << r.out;
+
+    ASSERT_EQ(::chmod(socketDir.c_str(), 0701), 0);
+    r = run_tool_after(asBob, {"doctor", "--plugin-dir", user.plugins().path(), "--admin-socket", socketDir + "/admin.sock"});
+    EXPECT_NE(r.out.find("ok    admin socket " + socketDir + "/admin.sock takes connections\n"), std::string::npos) << r.out;
+}
+
+// A home the user cannot reach: the directory on the way is named, with the chmod that lets the
+// user through, and the fix run as printed mends it.
+TEST(TessaProfileDoctor, UserFindsTheDirectoryBeforeTheHome) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a directory bob cannot search";
+    UserSetUp user;
+    const std::string homes = user.scratch().file("homes"), bob = homes + "/bob";
+    ASSERT_EQ(::chmod(user.scratch().path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(user.plugins().path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(homes.c_str(), 0700), 0);
+    for (const std::string &d : {bob, bob + "/.quillane", bob + "/.quillane/vendorprofiles"}) {
+        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(d.c_str(), 4711, 4711), 0);
+    }
+    add_user("bob", 4711, bob);
+    const auto asBob = [&] {
+        return ::setgroups(0, nullptr) == 0 && ::setgid(4711) == 0 && ::setuid(4711) == 0 &&
+               ::setenv("HOME", bob.c_str(), 1) == 0;
+    };
+    ToolResult r = run_tool_after(asBob, {"doctor", "--plugin-dir", user.plugins().path(), "--quiet"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    const std::string line = "FAIL  the home directory " + bob + " cannot be reached: bob cannot search the directory " +
+                             homes + "; as root, let bob through: chmod o+x " + homes + "\n";
+    ASSERT_EQ(r.out, line);
+    ::setenv("FIX", line.substr(line.rfind(": ") + 2).c_str(), 1);
+    EXPECT_EQ(std::system("sh -c \"$FIX\""), 0);
+    ::unsetenv("FIX");
+    r = run_tool_after(asBob, {"doctor", "--plugin-dir", user.plugins().path()});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
 }
 
 // --format json: one object per check, parsed back; names that would break hand-made JSON or a

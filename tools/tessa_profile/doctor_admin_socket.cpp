@@ -76,8 +76,17 @@ void check_admin_socket(const std::string &path, const User *user, Report &repor
                        with(socket.values(user), {plain("MAX", std::to_string(sizeof address.sun_path - 1))}));
         return;
     }
+    const std::vector<std::string> way = path[0] == '/' ? directories_on_the_way(path) : std::vector<std::string>();
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == EACCES) {
+            // The user running this cannot reach it: a directory on the way, not the daemon.
+            std::vector<int> search;
+            for (const std::string &d : way) search.push_back(run_probe(user != nullptr ? *user : User{}, {Probe::Kind::Search, d}));
+            search.push_back(EACCES);
+            report_probes(socket, user, way, search, report);
+            return;
+        }
         report.problem(CheckId::AdminSocketMissing, socket.shown,
                        with(socket.values(user), {plain("ERROR", std::strerror(errno))}));
         return;
@@ -88,7 +97,7 @@ void check_admin_socket(const std::string &path, const User *user, Report &repor
                        with(socket.values(user), {plain("KIND", kind_of(st.st_mode))}));
         return;
     }
-    std::vector<std::string> dirs = path[0] == '/' ? directories_on_the_way(path) : std::vector<std::string>();
+    std::vector<std::string> dirs = way;
     std::vector<Probe> probes;
     for (const std::string &d : dirs) probes.push_back({Probe::Kind::Search, d});
     probes.push_back({Probe::Kind::Connect, path});

@@ -26,6 +26,7 @@ enum class CheckId : std::size_t {
     HomeVariable,
     HomeOpen,
     HomeUnreadable,
+    HomeOutOfReach,
     HomeMode,
     DirectoryMissing,
     DirectoryLink,

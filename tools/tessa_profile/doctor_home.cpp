@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/user_home.h"
 #include "tools/tessa_profile/doctor.h"
+#include "tools/tessa_profile/doctor_as_user.h"
 #include "tools/tessa_profile/output.h"
 #include "tools/tessa_profile/shell_word.h"
 
@@ -123,6 +125,13 @@ void check_proc_fd(const Directories &dirs, Report &report) {
     report.problem(CheckId::ProcFd, "/proc/self/fd");
 }
 
+// The first directory on the way to the home that the user running this cannot search, if any.
+std::optional<std::string> unsearchable_on_the_way(const User &user) {
+    for (const std::string &dir : directories_on_the_way(user.full({})))
+        if (run_probe(user, {Probe::Kind::Search, dir}) != 0) return dir;
+    return std::nullopt;
+}
+
 }  // namespace
 
 Directories check_home(const User &user, Report &report) {
@@ -130,7 +139,20 @@ Directories check_home(const User &user, Report &report) {
     dirs.home = open_dir_below_home(user.home.c_str(), {});
     if (!dirs.home.valid()) {
         const std::string shownHome = escaped(user.full({}));
-        const bool refusedToRoot = ::geteuid() == 0 && (errno == EACCES || errno == EPERM);
+        const int error = errno;
+        const bool refusedToRoot = ::geteuid() == 0 && (error == EACCES || error == EPERM);
+        const std::optional<std::string> blocked =
+            error == EACCES && !refusedToRoot ? unsearchable_on_the_way(user) : std::nullopt;
+        if (blocked) {
+            report.problem(CheckId::HomeOutOfReach, shownHome,
+                           {plain("HOME", shownHome), plain("USER", escaped(user.name)),
+                            plain("DIRECTORY", escaped(*blocked)),
+                            {"DIRECTORY_WORD", escaped(*blocked), profile_tool::shell_word(*blocked)}});
+            report.not_checked(user.shown(kQuillane) + " and " + user.shown(kProfiles));
+            check_proc_fd(dirs, report);
+            return dirs;
+        }
+        errno = error;
         report.problem(refusedToRoot ? CheckId::HomeUnreadable : CheckId::HomeOpen, shownHome,
                        {plain("HOME", shownHome), plain("ERROR", std::strerror(errno)),
                         plain("INSTALL_OWNER", user.self ? std::string() : "-o " + shell_word(user.name) + " "),
