@@ -66,6 +66,21 @@ void report_probes(const Socket &socket, const User *user, const std::vector<std
               with(socket.values(user), {plain("FROM", other ? " (as " + escaped(user->name) + ")" : "")}));
 }
 
+// Search on each directory on the way, then the connect (none without a path).
+std::vector<Probe> searches_then_connect(const std::vector<std::string> &way, const std::string &path) {
+    std::vector<Probe> probes;
+    for (const std::string &d : way) probes.push_back({Probe::Kind::Search, d});
+    if (!path.empty()) probes.push_back({Probe::Kind::Connect, path});
+    return probes;
+}
+
+// The probes made by this process, with the rights it has.
+std::vector<int> probe_here(const User *user, const std::vector<Probe> &probes) {
+    std::vector<int> results;
+    for (const Probe &p : probes) results.push_back(run_probe(user != nullptr ? *user : User{}, p));
+    return results;
+}
+
 }  // namespace
 
 void check_admin_socket(const std::string &path, const User *user, Report &report) {
@@ -81,9 +96,8 @@ void check_admin_socket(const std::string &path, const User *user, Report &repor
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == EACCES) {
             // The user running this cannot reach it: a directory on the way, not the daemon.
-            std::vector<int> search;
-            for (const std::string &d : way) search.push_back(run_probe(user != nullptr ? *user : User{}, {Probe::Kind::Search, d}));
-            search.push_back(EACCES);
+            std::vector<int> search = probe_here(user, searches_then_connect(way, {}));
+            search.push_back(EACCES);  // what the path itself gave
             report_probes(socket, user, way, search, report);
             return;
         }
@@ -97,28 +111,19 @@ void check_admin_socket(const std::string &path, const User *user, Report &repor
                        with(socket.values(user), {plain("KIND", kind_of(st.st_mode))}));
         return;
     }
-    std::vector<std::string> dirs = way;
-    std::vector<Probe> probes;
-    for (const std::string &d : dirs) probes.push_back({Probe::Kind::Search, d});
-    probes.push_back({Probe::Kind::Connect, path});
+    const std::vector<Probe> probes = searches_then_connect(way, path);
     const bool asOther = user != nullptr && !user->self && ::geteuid() == 0;
-    std::optional<std::vector<int>> results;
-    if (asOther) {
-        results = probe_as(*user, probes);
-        if (!results) {
-            report.problem(CheckId::AccessProbe, socket.shown, {plain("ERROR", std::strerror(errno))});
-            return;
-        }
-    } else {
-        results.emplace();
-        for (const Probe &p : probes) results->push_back(user != nullptr ? run_probe(*user, p) : run_probe(User{}, p));
+    const std::optional<std::vector<int>> results = asOther ? probe_as(*user, probes) : probe_here(user, probes);
+    if (!results) {
+        report.problem(CheckId::AccessProbe, socket.shown, {plain("ERROR", std::strerror(errno))});
+        return;
     }
-    if (results->back() == 0 || results->back() != EACCES) {
-        // Reached: whatever a directory on the way says, the user got through.
-        dirs.clear();
-        results = std::vector<int>{results->back()};
+    // Connected, or stopped by something else than a permission: the directories let it through.
+    if (results->back() != EACCES) {
+        report_probes(socket, user, {}, {results->back()}, report);
+        return;
     }
-    report_probes(socket, user, dirs, *results, report);
+    report_probes(socket, user, way, *results, report);
 }
 
 }  // namespace tessa::profile_tool::doctor
