@@ -149,6 +149,17 @@ class DoctorProblem : public ::testing::TestWithParam<ProblemRow> {};
 
 std::string admin(const UserSetUp &s) { return s.scratch().file("admin.sock"); }
 
+// A set-up for another user as the guide has it made: the home (made if missing), ~/.quillane
+// and ~/.quillane/vendorprofiles, each 0700 and the user's.
+void make_set_up(const std::string &home, unsigned id) {
+    ::mkdir(home.c_str(), 0700);
+    for (const std::string &d : {home, home + "/.quillane", home + "/.quillane/vendorprofiles"}) {
+        ::mkdir(d.c_str(), 0700);
+        EXPECT_EQ(::chmod(d.c_str(), 0700), 0);
+        EXPECT_EQ(::chown(d.c_str(), id, id), 0);
+    }
+}
+
 // Another user in the test's password database, uid and gid `id`.
 void add_user(const std::string &name, unsigned id, const std::string &home) {
     const std::string passwd = std::getenv("NSS_WRAPPER_PASSWD");
@@ -547,11 +558,7 @@ TEST(TessaProfileDoctor, UserFindsTheSocketDirectoryItCannotSearch) {
     UserSetUp user;
     TempDir bobHome;
     add_user("bob", 4711, bobHome.path());
-    for (const std::string &d : {bobHome.file(".quillane"), bobHome.file(".quillane/vendorprofiles")})
-        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
-    for (const std::string &d : {bobHome.path(), bobHome.file(".quillane"), bobHome.file(".quillane/vendorprofiles")})
-        ASSERT_EQ(::chown(d.c_str(), 4711, 4711), 0);
-    ASSERT_EQ(::chmod(bobHome.path().c_str(), 0700), 0);
+    make_set_up(bobHome.path(), 4711);
     const std::string socketDir = user.scratch().file("run");
     ASSERT_EQ(::mkdir(socketDir.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(user.scratch().path().c_str(), 0755), 0);
@@ -582,10 +589,7 @@ TEST(TessaProfileDoctor, UserFindsTheDirectoryBeforeTheHome) {
     ASSERT_EQ(::chmod(user.scratch().path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(user.plugins().path().c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(homes.c_str(), 0700), 0);
-    for (const std::string &d : {bob, bob + "/.quillane", bob + "/.quillane/vendorprofiles"}) {
-        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
-        ASSERT_EQ(::chown(d.c_str(), 4711, 4711), 0);
-    }
+    make_set_up(bob, 4711);
     add_user("bob", 4711, bob);
     const auto asBob = [&] {
         return ::setgroups(0, nullptr) == 0 && ::setgid(4711) == 0 && ::setuid(4711) == 0 &&
@@ -647,11 +651,8 @@ TEST(TessaProfileDoctor, AllUsersGetABlockEach) {
     TempDir bobHome, carolHome;
     add_user("bob", 4711, bobHome.path());
     add_user("carol", 4712, carolHome.path());
-    ASSERT_EQ(::mkdir(bobHome.file(".quillane").c_str(), 0755), 0);  // others may search it
-    ASSERT_EQ(::mkdir(bobHome.file(".quillane/vendorprofiles").c_str(), 0700), 0);
-    for (const std::string &p : {bobHome.path(), bobHome.file(".quillane"), bobHome.file(".quillane/vendorprofiles")})
-        ASSERT_EQ(::chown(p.c_str(), 4711, 4711), 0);
-    ASSERT_EQ(::chmod(bobHome.path().c_str(), 0700), 0);
+    make_set_up(bobHome.path(), 4711);
+    ASSERT_EQ(::chmod(bobHome.file(".quillane").c_str(), 0755), 0);  // others may search it
 
     const ToolResult r = user.doctor({"--all-users"});
     EXPECT_EQ(r.exitCode, 1) << r.out;
@@ -690,10 +691,7 @@ TEST(TessaProfileDoctor, RootTestsThePathsAsTheUser) {
         const std::string homes = user.scratch().file("homes"), bob = homes + "/bob";
         ASSERT_EQ(::chmod(user.scratch().path().c_str(), 0755), 0);
         ASSERT_EQ(::mkdir(homes.c_str(), 0755), 0);
-        for (const std::string &d : {bob, bob + "/.quillane", bob + "/.quillane/vendorprofiles"}) {
-            ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
-            ASSERT_EQ(::chown(d.c_str(), 4711, 4711), 0);
-        }
+        make_set_up(bob, 4711);
         add_user("bob", 4711, bob);
         ASSERT_EQ(user.doctor({"--user", "bob"}).exitCode, 0);
         ASSERT_EQ(::chmod(user.scratch().file(row.path).c_str(), row.mode), 0);
