@@ -58,7 +58,9 @@ struct Fixture {
         ::setenv("HOME", home.path().c_str(), 1);
         EXPECT_EQ(::chmod(home.file(".quillane").c_str(), 0700), 0);
         EXPECT_EQ(::chmod(home.file(".quillane/vendorprofiles").c_str(), 0700), 0);
-        write_file(plugins.file("libtessaline.so"), std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(57, '\0'));
+        write_file(plugins.file("libtessaline.so"), std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(57, '\0'),
+                   0644);
+        EXPECT_EQ(::chmod(plugins.path().c_str(), 0755), 0);
     }
     ToolResult doctor(const std::vector<std::string> &extra = {}) const {
         std::vector<std::string> args = {"doctor", "--plugin-dir", plugins.path()};

@@ -75,6 +75,7 @@ public:
         const ToolResult created = run_tool({"create", "office", "--group", "office", "--password-stdin"}, "pw\n");
         EXPECT_EQ(created.exitCode, 0) << created.err;
         write_file(plugins_.file("libtessaline.so"), elf_header(kElfClass32, kMachine386), 0644);
+        EXPECT_EQ(::chmod(plugins_.path().c_str(), 0755), 0);  // as installed: every host may load them
     }
     const TempHome &home() const { return home_; }
     const TempDir &plugins() const { return plugins_; }
@@ -684,6 +685,8 @@ TEST(TessaProfileDoctor, RootTestsThePathsAsTheUser) {
         {"quillane not writable by bob", "homes/bob/.quillane", 0500,
          "/homes/bob/.quillane: bob cannot open it and write in it: Permission denied; as bob, give its owner access: chmod 700 "},
         {"a directory on the way bob cannot search", "homes", 0700, "; as root, let bob through "},
+        {"a plug-in directory bob cannot search", "@plugins", 0700,
+         "/libtessaline.so: bob cannot read it: Permission denied; as root, let bob through /"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -694,7 +697,8 @@ TEST(TessaProfileDoctor, RootTestsThePathsAsTheUser) {
         make_set_up(bob, 4711);
         add_user("bob", 4711, bob);
         ASSERT_EQ(user.doctor({"--user", "bob"}).exitCode, 0);
-        ASSERT_EQ(::chmod(user.scratch().file(row.path).c_str(), row.mode), 0);
+        const std::string spoilt = std::string(row.path) == "@plugins" ? user.plugins().path() : user.scratch().file(row.path);
+        ASSERT_EQ(::chmod(spoilt.c_str(), row.mode), 0);
 
         const ToolResult r = user.doctor({"--user", "bob", "--quiet"});
         EXPECT_EQ(r.exitCode, 1) << r.out;

@@ -29,8 +29,7 @@ namespace tessa::profile_tool {
 namespace doctor {
 
 std::string User::full(std::string_view relative) const {
-    std::string base = home;
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string base = without_trailing_slashes(home);
     if (relative.empty()) return base;
     return (base == "/" ? std::string() : base) + "/" + std::string(relative);
 }
@@ -86,12 +85,12 @@ std::string shell_word(std::string_view name) {
     return word ? *word : quoted(name);
 }
 
-namespace {
-
 std::string without_trailing_slashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }
+
+namespace {
 
 User user_of(const passwd &entry) {
     User user{entry.pw_name, entry.pw_uid, entry.pw_gid, entry.pw_dir, false, false};
@@ -132,6 +131,10 @@ void check_home_variable(const User &user, Report &report) {
                     plain("HOME", escaped(user.home))});
 }
 
+std::string plugin_directory(const Invocation &inv) {
+    return inv.pluginDir ? *inv.pluginDir : std::string(TESSA_INSTALLED_PLUGIN_DIR);
+}
+
 void check_user(const User &user, const Invocation &inv, Report &report) {
     const std::optional<std::string> only =
         inv.operands.empty() ? std::nullopt : std::optional<std::string>(inv.operands[0]);
@@ -139,7 +142,10 @@ void check_user(const User &user, const Invocation &inv, Report &report) {
     const Directories dirs = check_home(user, report);
     check_quillane_files(user, dirs, report);
     check_profiles(user, dirs, only, report);
-    if (!user.self && ::geteuid() == 0) check_access_as_user(user, dirs, report);
+    if (!user.self && ::geteuid() == 0) {
+        check_access_as_user(user, dirs, report);
+        check_plugins_as_user(user, plugin_directory(inv), report);
+    }
     if (inv.adminSocket) check_admin_socket(*inv.adminSocket, &user, report);
 }
 
@@ -223,8 +229,7 @@ int run_doctor(const Invocation &inv) {
         }
     }
     blocks.push_back(Block{});
-    check_plugin_directory(inv.pluginDir ? *inv.pluginDir : std::string(TESSA_INSTALLED_PLUGIN_DIR),
-                           blocks.back().report);
+    check_plugin_directory(plugin_directory(inv), blocks.back().report);
 
     Totals totals;
     for (const Block &b : blocks) totals.add(b.report);

@@ -108,12 +108,15 @@ void check_admin_socket(const std::string &path, const User *user, Report &repor
 void check_plugin_directory(const std::string &directory, Report &report);
 // Root checking another user: the same paths opened from a process with that user's rights.
 void check_access_as_user(const User &user, const Directories &dirs, Report &report);
+// The plug-in files in `directory`, read from the user's rights as the host's loader reads them.
+void check_plugins_as_user(const User &user, const std::string &directory, Report &report);
 
 // What a mode or an error is, for the report.
 std::string mode_text(mode_t mode);
 const char *kind_of(mode_t mode);  // "a FIFO", "a symbolic link", ...
 std::string owner_name(uid_t uid);
 std::string group_name(gid_t gid);
+std::string without_trailing_slashes(std::string path);
 // A path or name inside a fix the plug-in checks write by hand: its shell word, or the escaped
 // text when no word carries it.
 std::string shell_word(std::string_view name);

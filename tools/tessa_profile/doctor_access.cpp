@@ -1,5 +1,6 @@
 // doctor, root checking another user: the directories and profiles the plug-ins open, opened
 // again from a child with that user's rights. Root passes where the user's host would not.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,16 +27,27 @@ struct Target {
 
 // The fix for a path the user cannot open although root found it the user's: a directory on the
 // way the user cannot search, else the path's own mode.
-std::string fix_for(const User &user, const Target &target, const std::vector<std::string> &dirs,
-                    const std::vector<int> &search) {
+std::string by_hand(const std::string &shown) {
+    return shown + " holds a character no command line can carry: rename it by hand";
+}
+
+// The first directory the user cannot search, with the chmod that lets the user through.
+std::optional<std::string> let_through(const User &user, const std::vector<std::string> &dirs,
+                                       const std::vector<int> &search) {
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         if (search[i] == 0) continue;
         const std::optional<std::string> word = profile_tool::shell_word(dirs[i]);
-        if (!word) return escaped(dirs[i]) + " holds a character no command line can carry: rename it by hand";
-        return "as root, let " + user.name + " through " + escaped(dirs[i]) + ": chmod o+x " + *word;
+        if (!word) return by_hand(escaped(dirs[i]));
+        return "as root, let " + escaped(user.name) + " through " + escaped(dirs[i]) + ": chmod o+x " + *word;
     }
+    return std::nullopt;
+}
+
+std::string fix_for(const User &user, const Target &target, const std::vector<std::string> &dirs,
+                    const std::vector<int> &search) {
+    if (const std::optional<std::string> through = let_through(user, dirs, search)) return *through;
     const std::optional<std::string> word = user.word(target.relative);
-    if (!word) return user.shown(target.relative) + " holds a character no command line can carry: rename it by hand";
+    if (!word) return by_hand(user.shown(target.relative));
     return user.as_user() + "give its owner access: chmod " + (target.directory ? "700 " : "600 ") + *word;
 }
 
@@ -85,6 +97,40 @@ void check_access_as_user(const User &user, const Directories &dirs, Report &rep
         values.push_back(plain("ERROR", std::strerror(error)));
         values.push_back(plain("FIX", fix_for(user, t, way, search)));
         report.problem(t.id, t.subject, values);
+    }
+}
+
+void check_plugins_as_user(const User &user, const std::string &directory, Report &report) {
+    std::vector<std::string> present;
+    for (const char *file : {"libtessaline.so", "libtessapane.so"}) {
+        struct stat st {};
+        const std::string path = without_trailing_slashes(directory) + "/" + file;
+        if (::stat(path.c_str(), &st) == 0) present.push_back(path);
+    }
+    for (const std::string &path : present) {
+        const std::vector<std::string> way = path[0] == '/' ? directories_on_the_way(path) : std::vector<std::string>();
+        std::vector<Probe> probes;
+        for (const std::string &d : way) probes.push_back({Probe::Kind::Search, d});
+        probes.push_back({Probe::Kind::File, path});
+        const std::optional<std::vector<int>> results = probe_as(user, probes);
+        const std::string shown = escaped(path);
+        if (!results) {
+            report.problem(CheckId::AccessProbe, shown, {plain("ERROR", std::strerror(errno))});
+            continue;
+        }
+        Values values = {plain("PATH", shown), plain("USER", escaped(user.name))};
+        const int error = results->back();
+        if (error == 0) {
+            report.ok(CheckId::PluginAsUser, shown, values);
+            continue;
+        }
+        const std::vector<int> search(results->begin(), results->end() - 1);
+        const std::optional<std::string> word = profile_tool::shell_word(path);
+        const std::string readable =
+            word ? "as root, let " + escaped(user.name) + " read it: chmod a+r " + *word : by_hand(shown);
+        values.push_back(plain("ERROR", std::strerror(error)));
+        values.push_back(plain("FIX", let_through(user, way, search).value_or(readable)));
+        report.problem(CheckId::PluginAsUser, shown, values);
     }
 }
 

@@ -88,6 +88,10 @@ int run_probe(const User &user, const Probe &probe) {
         case Probe::Kind::DirBelowHome: return open_and_write_below_home(user, probe.path);
         case Probe::Kind::FileBelowHome: return open_file_below_home(user, probe.path);
         case Probe::Kind::Connect: return connect_without_waiting(probe.path);
+        case Probe::Kind::File: {
+            const UniqueFd file(::open(probe.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            return file.valid() ? 0 : errno;
+        }
     }
     return EINVAL;
 }

@@ -15,6 +15,7 @@ struct Probe {
         DirBelowHome, // path: relative to the user's home, walked as the plug-ins walk it, and written in
         FileBelowHome,// path: a file relative to the home, opened for reading as the plug-ins do
         Connect,      // path: a Unix stream socket, connected to without waiting
+        File,         // path: a file opened for reading as the host's loader opens it (links followed)
     };
     Kind kind;
     std::string path;

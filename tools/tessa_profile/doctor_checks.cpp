@@ -141,6 +141,8 @@ constexpr Check kChecks[] = {
      "chmod o+x {DIRECTORY_WORD}"},
     {"access-probe", "the user's access, from a process with the user's rights", "",
      "the user's access could not be tested: {ERROR}", "run doctor as the user for the rest", Status::Unknown},
+    {"plugin-as-user", "each plug-in as the user's host loads it", "{PATH}: {USER} can read it",
+     "{PATH}: {USER} cannot read it: {ERROR}", "{FIX}"},
     {"plugin", "the plug-in directory and the plug-ins in it", "{TEXT}", "{TEXT}", "{FIX}"},
 };
 

@@ -69,6 +69,7 @@ enum class CheckId : std::size_t {
     AdminSocketNoSocket,
     AdminSocketDirectory,
     AccessProbe,
+    PluginAsUser,
     Plugin,
     Count
 };
