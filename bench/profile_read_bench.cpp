@@ -26,6 +26,8 @@ namespace {
 
 constexpr std::size_t kBound = tessa::profile::kMaxProfileBytes;
 constexpr char kHead[] = "<?xml version=\"1.0\"?>\n";
+// libxml2 refuses a document nested deeper than 256 elements (the root is the first).
+constexpr std::size_t kParserDepthLimit = 255;
 
 // Distinct attribute names, shortest first: a, b, ..., Z, aa, ab, ...
 std::string name_of(std::size_t n) {
@@ -75,9 +77,10 @@ std::string most_namespaces(std::size_t size) {
     return doc;
 }
 
-std::string deepest_nesting(std::size_t size) {
+// levels elements inside the root, or as many as the size allows when levels is 0.
+std::string nesting(std::size_t size, std::size_t levels) {
     std::string open = std::string(kHead) + "<vendor>", close = "</vendor>\n";
-    while (open.size() + close.size() + 7 <= size) {
+    for (std::size_t level = 0; open.size() + close.size() + 7 <= size && (levels == 0 || level < levels); ++level) {
         open += "<a>";
         close.insert(0, "</a>");
     }
@@ -190,7 +193,8 @@ int main(int argc, char **argv) {
         {"plain profile", plain_profile()},
         {"most attributes on the root", most_attributes(kBound)},
         {"most namespace declarations", most_namespaces(kBound)},
-        {"deepest nesting", deepest_nesting(kBound)},
+        {"deepest nesting the parser takes", nesting(kBound, kParserDepthLimit)},
+        {"deepest nesting", nesting(kBound, 0)},
         {"most elements", most_elements(kBound)},
         {"longest text", longest_text(kBound)},
         {"most character references", most_references(kBound)},
