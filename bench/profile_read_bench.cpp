@@ -50,31 +50,28 @@ std::string padded(std::string body, const std::string &tail, std::size_t size) 
     return body;
 }
 
-std::string most_attributes(std::size_t size) {
+// The root holding as many of the attributes attribute(0), attribute(1), ... as fit, then spaces.
+template <typename Attribute>
+std::string root_with(std::size_t size, Attribute attribute) {
     std::string doc = std::string(kHead) + "<vendor";
     const std::string tail = "/>\n";
     for (std::size_t n = 0;; ++n) {
-        const std::string attribute = " " + name_of(n) + "=\"\"";
-        if (doc.size() + attribute.size() + tail.size() > size) break;
-        doc += attribute;
+        const std::string next = attribute(n);
+        if (doc.size() + next.size() + tail.size() > size) break;
+        doc += next;
     }
     doc += tail;
     while (doc.size() < size) doc.insert(doc.size() - tail.size(), " ");
     return doc;
 }
 
+std::string most_attributes(std::size_t size) {
+    return root_with(size, [](std::size_t n) { return " " + name_of(n) + "=\"\""; });
+}
+
 // The root declaring namespaces, each checked against the others like attributes.
 std::string most_namespaces(std::size_t size) {
-    std::string doc = std::string(kHead) + "<vendor";
-    const std::string tail = "/>\n";
-    for (std::size_t n = 0;; ++n) {
-        const std::string declaration = " xmlns:" + name_of(n) + "=\"u\"";
-        if (doc.size() + declaration.size() + tail.size() > size) break;
-        doc += declaration;
-    }
-    doc += tail;
-    while (doc.size() < size) doc.insert(doc.size() - tail.size(), " ");
-    return doc;
+    return root_with(size, [](std::size_t n) { return " xmlns:" + name_of(n) + "=\"u\""; });
 }
 
 // levels elements inside the root, or as many as the size allows when levels is 0.
