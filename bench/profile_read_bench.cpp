@@ -210,7 +210,7 @@ int main(int argc, char **argv) {
     }
     // A sparse file of 4 GB: refused from its size, none of it read.
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0 || ::ftruncate(fd, 4LL << 30) != 0) return 1;
+    if (fd < 0 || ::ftruncate64(fd, off64_t{4} << 30) != 0) return 1;
     ::close(fd);
     const Figures f = measure(self, path, rounds);
     std::printf("%-34s %8s %7d %11.3f %11.3f %9ld\n", "sparse 4 GB file", "4 GB", f.result, f.medianMs, f.worstMs,

@@ -13,8 +13,11 @@ namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 
+// A file whose size does not fit the status (EOVERFLOW, a 32-bit build without large-file support)
+// is far over any bound.
 BoundedRead failure_of(int error) noexcept {
-    return error == ENOENT ? BoundedRead::Missing : BoundedRead::ReadError;
+    if (error == ENOENT) return BoundedRead::Missing;
+    return error == EOVERFLOW ? BoundedRead::TooLarge : BoundedRead::ReadError;
 }
 
 BoundedRead refused() noexcept {
@@ -72,7 +75,7 @@ BoundedRead read_bounded_file(int directory, const char *name, FileRule rule, ch
     UniqueFd fd(::openat(directory, name, kOpenFlags));
     if (!fd.valid()) return failure_of(errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return BoundedRead::ReadError;
+    if (::fstat(fd.get(), &st) != 0) return failure_of(errno);
     // Swapped between the look and the open: judged as what was opened, never as what was seen.
     if (!S_ISREG(st.st_mode) || !same_file(seen, st) || (rule != nullptr && !rule(st))) return refused();
     if (too_large(st, capacity)) {

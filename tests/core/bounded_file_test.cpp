@@ -56,7 +56,7 @@ const char *describe(BoundedRead r) {
 TEST(BoundedFile, ReadsUpToTheBoundAndRefusesAnythingOver) {
     const struct {
         const char *name;
-        off_t size;  // bytes of 'x', or a sparse file when sparse
+        off64_t size;  // bytes of 'x', or a sparse file when sparse
         bool sparse;
         BoundedRead expect;
     } rows[] = {
@@ -64,7 +64,7 @@ TEST(BoundedFile, ReadsUpToTheBoundAndRefusesAnythingOver) {
         {"one byte", 1, false, BoundedRead::Done},
         {"exact", kCapacity, false, BoundedRead::Done},
         {"one_over", kCapacity + 1, false, BoundedRead::TooLarge},
-        {"giant_length: a sparse 4 GB file", off_t{4} << 30, true, BoundedRead::TooLarge},
+        {"giant_length: a sparse 4 GB file", off64_t{4} << 30, true, BoundedRead::TooLarge},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -72,7 +72,8 @@ TEST(BoundedFile, ReadsUpToTheBoundAndRefusesAnythingOver) {
         const std::string path = dir.file("f");
         if (row.sparse) {
             write_file(path, "");
-            ASSERT_EQ(::truncate(path.c_str(), row.size), 0);
+            // 64-bit offsets whatever the build's off_t, so that the file is 4 GB on i386 too.
+            ASSERT_EQ(::truncate64(path.c_str(), row.size), 0);
         } else {
             write_file(path, std::string(static_cast<std::size_t>(row.size), 'x'));
         }

@@ -23,6 +23,7 @@ std::string profile_of_size(std::size_t size) {
 }
 
 enum class Shape { Bytes, Sparse };
+constexpr off64_t kGiant = off64_t{4} << 30;
 
 struct BoundRow {
     const char *name;
@@ -37,7 +38,8 @@ void lay_down(const std::string &path, const BoundRow &row) {
         return;
     }
     write_file(path, profile_of_size(200));
-    ASSERT_EQ(::truncate(path.c_str(), off_t{4} << 30), 0);
+    // 64-bit offsets whatever the build's off_t, so that the file is 4 GB on i386 too.
+    ASSERT_EQ(::truncate64(path.c_str(), kGiant), 0);
 }
 
 const BoundRow kBoundRows[] = {
@@ -63,12 +65,12 @@ TEST_F(ProfileStore, ReadAndUpdateTakeAProfileUpToTheBoundAndNothingOver) {
         const UpdateResult u = update(path(), "bob");
         EXPECT_EQ(u.result, -1);
         EXPECT_EQ(u.errors, Messages{"Could not parse the XML profile"});
-        struct stat st {};
-        ASSERT_EQ(::lstat(path().c_str(), &st), 0);
+        struct stat64 st {};
+        ASSERT_EQ(::lstat64(path().c_str(), &st), 0);
         if (row.shape == Shape::Bytes) {
             EXPECT_EQ(read_file(path()), before) << "a refused update changed the profile";
         } else {
-            EXPECT_EQ(st.st_size, off_t{4} << 30) << "a refused update replaced the profile";
+            EXPECT_EQ(st.st_size, kGiant) << "a refused update replaced the profile";
         }
     }
 }
