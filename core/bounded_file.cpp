@@ -13,11 +13,15 @@ namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 
-// A file whose size does not fit the status (EOVERFLOW, a 32-bit build without large-file support)
-// is far over any bound.
+// A link that O_NOFOLLOW met (ELOOP) is no regular file; a file whose size does not fit the
+// status (EOVERFLOW, a 32-bit build without large-file support) is far over any bound.
 BoundedRead failure_of(int error) noexcept {
-    if (error == ENOENT) return BoundedRead::Missing;
-    return error == EOVERFLOW ? BoundedRead::TooLarge : BoundedRead::ReadError;
+    switch (error) {
+        case ENOENT: return BoundedRead::Missing;
+        case ELOOP: return BoundedRead::NotOwnFile;
+        case EOVERFLOW: return BoundedRead::TooLarge;
+        default: return BoundedRead::ReadError;
+    }
 }
 
 BoundedRead refused() noexcept {
