@@ -11,7 +11,8 @@ namespace tessa {
 enum class BoundedRead {
     Done,
     Missing,     // nothing of that name (errno ENOENT)
-    NotOwnFile,  // not a regular file, or the caller's rule refuses its status
+    NotOwnFile,  // not a regular file (a link, FIFO, device, directory, or an entry swapped between
+                 // the look and the open), or the caller's rule refuses its status
     TooLarge,    // more bytes than the buffer holds
     ReadError,   // cannot be opened or read (errno says why)
 };
