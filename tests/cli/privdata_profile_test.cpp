@@ -81,12 +81,17 @@ TEST(ProfileMode, PromptsForUserNameAndPassword) {
 TEST(ProfileMode, UnreadableProfileEndsTheProcess) {
     TempHome home;
     tessa::test::write_file(home.profile("other-root"), "<?xml version=\"1.0\"?>\n<Vendor/>\n");
+    // One byte over the profile bound: refused before it is parsed.
+    const std::string head = "<?xml version=\"1.0\"?>\n<vendor><groupname>", tail = "</groupname></vendor>\n";
+    tessa::test::write_file(home.profile("too-large"),
+                            head + std::string(8193 - head.size() - tail.size(), 'g') + tail);
     const struct {
         const char *profile;
         const char *out;
         const char *err;
     } cases[] = {
         {"missing", "Error: Unsuccessfully Parsed the vendor profile data \n", "Could not XML parse the profile"},
+        {"too-large", "Error: Unsuccessfully Parsed the vendor profile data \n", "Could not XML parse the profile"},
         {"other-root", "Nortel plugin: Root element not found\nError: Unsuccessfully Parsed the vendor profile data \n",
          "Bad Profile!"},
     };
