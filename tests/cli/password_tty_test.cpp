@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -450,5 +451,85 @@ INSTANTIATE_TEST_SUITE_P(HostHandlers, QuitWithTheLineEnd,
                          [](const ::testing::TestParamInfo<HostDisposition> &row) {
                              return std::string(disposition_name(row.param));
                          });
+
+std::size_t count_of(const std::string &screen, std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + text.size())) ++count;
+    return count;
+}
+
+// Started in the background, the prompt stops before it touches the terminal, as a shell job
+// does, and hides the typing and shows the prompt again once brought to the foreground.
+TEST(BackgroundPasswordPrompt, StopsUntilBroughtToTheForegroundThenPromptsOnce) {
+    ChildPipes pipes;
+    tessa::test::PtyJob job(tessa::test::JobStart::kBackground);
+    ASSERT_GE(job.pid, 0);
+    if (job.pid == 0) host_child(SIGTTOU, HostDisposition::kDefault, pipes.report[1], pipes.notify[1]);
+    pipes.parent_side();
+
+    std::string screen;
+    ASSERT_TRUE(tessa::test::wait_until_stopped(job, screen)) << screen;
+    EXPECT_TRUE(tessa::test::echo_on(job.master)) << "echo turned off from the background";
+    ASSERT_TRUE(job.bring_to_foreground());
+    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen, kAgain)) << screen;
+    type(job, std::string(kTyped) + "\n");
+    int status = 0;
+    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    PromptReport report{};
+    ASSERT_TRUE(read_report(pipes.report[0], report));
+
+    EXPECT_STREQ(report.password, kTyped);
+    EXPECT_EQ(count_of(screen, kAgain), 1U) << screen;
+    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
+    EXPECT_TRUE(tessa::test::echo_on(job.master));
+    EXPECT_TRUE(report.dispositionsKept);
+    EXPECT_TRUE(report.maskKept);
+}
+
+// Stopped again (SIGTTIN, or SIGTTOU when it may not set the terminal) and echoing.
+bool wait_until_stopped_with_echo(const tessa::test::PtyJob &job, std::string &screen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!tessa::test::wait_until_stopped(job, screen)) return false;
+        if (tessa::test::echo_on(job.master)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Continued in the background (`bg` after kill -STOP), by a host that lets its background set
+// the terminal (SIGTTOU ignored): the prompt stops again as its read would, with echo on, and
+// shows the prompt only once brought to the foreground.
+TEST(ContinuedInTheBackground, PromptsAgainOnlyInTheForeground) {
+    ChildPipes pipes;
+    tessa::test::PtyJob job;
+    ASSERT_GE(job.pid, 0);
+    if (job.pid == 0) host_child(SIGTTOU, HostDisposition::kIgnored, pipes.report[1], pipes.notify[1]);
+    pipes.parent_side();
+
+    std::string screen;
+    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
+    ASSERT_EQ(kill(job.pid, SIGSTOP), 0);
+    ASSERT_TRUE(tessa::test::wait_until_stopped(job, screen));
+    ASSERT_TRUE(job.take_terminal_back());
+    ASSERT_EQ(kill(job.pid, SIGCONT), 0);
+    ASSERT_TRUE(wait_until_stopped_with_echo(job, screen)) << screen;
+    EXPECT_EQ(screen.find(kAgain), std::string::npos) << "prompted from the background: " << screen;
+    ASSERT_TRUE(job.bring_to_foreground());
+    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen, kAgain)) << screen;
+    type(job, std::string(kTyped) + "\n");
+    int status = 0;
+    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    PromptReport report{};
+    ASSERT_TRUE(read_report(pipes.report[0], report));
+
+    EXPECT_STREQ(report.password, kTyped);
+    EXPECT_EQ(count_of(screen, kAgain), 1U) << screen;
+    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
+    EXPECT_TRUE(tessa::test::echo_on(job.master));
+    EXPECT_TRUE(report.dispositionsKept);
+}
 
 }  // namespace

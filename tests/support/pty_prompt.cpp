@@ -68,9 +68,11 @@ void become_job(JobStart start) {
 }
 
 constexpr char kForeground = 'f';
+constexpr char kShellsTurn = 'b';
 
 // Tells the test the job's pid, waits for it to end (stops are the test's business) and passes
-// its wait status on; meanwhile brings the job to the foreground when the test says so.
+// its wait status on; meanwhile hands the terminal to the job or takes it back when the test
+// says so.
 [[noreturn]] void run_shell(pid_t job, int statusFd, int commandFd) {
     ::setpgid(job, job);
     if (!write_all(statusFd, &job, sizeof job)) _exit(2);
@@ -85,6 +87,7 @@ constexpr char kForeground = 'f';
             give_terminal_to(job);
             ::kill(-job, SIGCONT);
         }
+        if (command == kShellsTurn) give_terminal_to(::getpgrp());
         const pid_t ended = ::waitpid(job, &status, WNOHANG);
         if (ended == job) break;
         if (ended < 0 && errno != EINTR) _exit(2);
@@ -137,6 +140,16 @@ PtyJob::~PtyJob() {
 }
 
 bool PtyJob::bring_to_foreground() { return commandPipe_ >= 0 && write_all(commandPipe_, &kForeground, 1); }
+
+bool PtyJob::take_terminal_back() {
+    if (commandPipe_ < 0 || !write_all(commandPipe_, &kShellsTurn, 1)) return false;
+    const auto deadline = Clock::now() + kPatience;
+    while (::tcgetpgrp(master) == pid) {
+        if (Clock::now() >= deadline) return false;
+        ::poll(nullptr, 0, 1);
+    }
+    return true;
+}
 
 bool echo_on(int fd) {
     termios t{};

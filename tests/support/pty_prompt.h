@@ -29,6 +29,8 @@ public:
 
     // As `fg` does: the job's group becomes the terminal's foreground and is sent SIGCONT.
     bool bring_to_foreground();
+    // As a shell does when its job stops: the shell's group becomes the foreground again.
+    bool take_terminal_back();
 
     pid_t pid = -1;
     int master = -1;
