@@ -219,6 +219,31 @@ void type(const tessa::test::PtyJob &job, const std::string &text) {
     ASSERT_EQ(write(job.master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
+// The host of the row in the job, the pipes' child ends closed on this side.
+void start_host(const tessa::test::PtyJob &job, ChildPipes &pipes, int sig, HostDisposition d) {
+    if (job.pid == 0) host_child(sig, d, pipes.report[1], pipes.notify[1]);
+    pipes.parent_side();
+}
+
+// The host returned from the prompt, exited normally and sent its report.
+::testing::AssertionResult ended_with_report(tessa::test::PtyJob &job, const ChildPipes &pipes, std::string &screen,
+                                             PromptReport &report) {
+    int status = 0;
+    if (!tessa::test::wait_for_end(job, status, screen)) return ::testing::AssertionFailure() << "did not end";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return ::testing::AssertionFailure() << "status " << status;
+    if (!read_report(pipes.report[0], report)) return ::testing::AssertionFailure() << "no report";
+    return ::testing::AssertionSuccess();
+}
+
+// Nothing typed was echoed, the terminal echoes again, and the host has what it had.
+void expect_hidden_and_host_as_found(const tessa::test::PtyJob &job, const std::string &screen,
+                                     const PromptReport &report) {
+    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
+    EXPECT_TRUE(tessa::test::echo_on(job.master));
+    EXPECT_TRUE(report.dispositionsKept);
+    EXPECT_TRUE(report.maskKept);
+}
+
 const char *disposition_name(HostDisposition d) {
     switch (d) {
         case HostDisposition::kDefault: return "Default";
@@ -248,14 +273,13 @@ TEST_P(SignalAtPasswordPrompt, TerminalBackBeforeTheHostsDispositionWhichStaysAs
     ChildPipes pipes;
     tessa::test::PtyJob job;
     ASSERT_GE(job.pid, 0);
-    if (job.pid == 0) host_child(sig, disposition, pipes.report[1], pipes.notify[1]);
-    pipes.parent_side();
+    start_host(job, pipes, sig, disposition);
 
     std::string screen;
     ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
     ASSERT_EQ(kill(job.pid, sig), 0);
-    int status = 0;
     if (disposition == HostDisposition::kDefault) {
+        int status = 0;
         ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
         EXPECT_TRUE(tessa::test::echo_on(job.master)) << "the terminal was left without echo";
@@ -270,15 +294,10 @@ TEST_P(SignalAtPasswordPrompt, TerminalBackBeforeTheHostsDispositionWhichStaysAs
         ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << "echo not off again: " << screen;
         type(job, std::string(kTyped) + "\n");
     }
-    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     PromptReport report{};
-    ASSERT_TRUE(read_report(pipes.report[0], report));
+    ASSERT_TRUE(ended_with_report(job, pipes, screen, report)) << screen;
 
-    EXPECT_TRUE(tessa::test::echo_on(job.master));
-    EXPECT_TRUE(report.dispositionsKept);
-    EXPECT_TRUE(report.maskKept);
-    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
+    expect_hidden_and_host_as_found(job, screen, report);
     EXPECT_EQ(report.handlerCalls, handled ? 1 : 0);
     if (handled) {
         if (passed_on_after_the_read(sig)) {
@@ -332,13 +351,11 @@ TEST_P(StopAtPasswordPrompt, EchoWhileStoppedAndHiddenAgainOnResume) {
     ChildPipes pipes;
     tessa::test::PtyJob job;
     ASSERT_GE(job.pid, 0);
-    if (job.pid == 0) host_child(sig, HostDisposition::kDefault, pipes.report[1], pipes.notify[1]);
-    pipes.parent_side();
+    start_host(job, pipes, sig, HostDisposition::kDefault);
 
     std::string screen;
     ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
     ASSERT_EQ(kill(job.pid, sig), 0);
-    int status = 0;
     ASSERT_TRUE(tessa::test::wait_until_stopped(job, screen));
     EXPECT_TRUE(tessa::test::echo_on(job.master)) << "stopped with echo off";
     const std::size_t beforeResume = screen.size();
@@ -346,16 +363,11 @@ TEST_P(StopAtPasswordPrompt, EchoWhileStoppedAndHiddenAgainOnResume) {
     ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen, kAgain, beforeResume))
         << "not hidden and prompting again: " << screen;
     type(job, std::string(kTyped) + "\n");
-    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     PromptReport report{};
-    ASSERT_TRUE(read_report(pipes.report[0], report));
+    ASSERT_TRUE(ended_with_report(job, pipes, screen, report)) << screen;
 
     EXPECT_STREQ(report.password, kTyped);
-    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
-    EXPECT_TRUE(tessa::test::echo_on(job.master));
-    EXPECT_TRUE(report.dispositionsKept);
-    EXPECT_TRUE(report.maskKept);
+    expect_hidden_and_host_as_found(job, screen, report);
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, StopAtPasswordPrompt, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
@@ -374,8 +386,7 @@ TEST_P(SigstopAtPasswordPrompt, ContinueHidesAgainAfterTheShellRestoredEcho) {
     ChildPipes pipes;
     tessa::test::PtyJob job;
     ASSERT_GE(job.pid, 0);
-    if (job.pid == 0) host_child(SIGCONT, disposition, pipes.report[1], pipes.notify[1]);
-    pipes.parent_side();
+    start_host(job, pipes, SIGCONT, disposition);
 
     std::string screen;
     ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
@@ -395,16 +406,10 @@ TEST_P(SigstopAtPasswordPrompt, ContinueHidesAgainAfterTheShellRestoredEcho) {
             << "not hidden and prompting again: " << screen;
         type(job, std::string(kTyped) + "\n");
     }
-    int status = 0;
-    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     PromptReport report{};
-    ASSERT_TRUE(read_report(pipes.report[0], report));
+    ASSERT_TRUE(ended_with_report(job, pipes, screen, report)) << screen;
 
-    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
-    EXPECT_TRUE(tessa::test::echo_on(job.master));
-    EXPECT_TRUE(report.dispositionsKept);
-    EXPECT_TRUE(report.maskKept);
+    expect_hidden_and_host_as_found(job, screen, report);
     EXPECT_EQ(report.handlerCalls, handled ? 1 : 0);
     EXPECT_STREQ(report.password, readsOn ? kTyped : "unchanged");
 }
@@ -423,8 +428,7 @@ TEST_P(QuitWithTheLineEnd, ReachesTheHostsHandlerOnceAfterTheLineIsTaken) {
     ChildPipes pipes;
     tessa::test::PtyJob job;
     ASSERT_GE(job.pid, 0);
-    if (job.pid == 0) host_child(SIGQUIT, GetParam(), pipes.report[1], pipes.notify[1]);
-    pipes.parent_side();
+    start_host(job, pipes, SIGQUIT, GetParam());
 
     std::string screen;
     ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
@@ -432,18 +436,13 @@ TEST_P(QuitWithTheLineEnd, ReachesTheHostsHandlerOnceAfterTheLineIsTaken) {
     termios t{};
     ASSERT_EQ(tcgetattr(job.master, &t), 0);
     type(job, std::string(kTyped) + "\n" + static_cast<char>(t.c_cc[VQUIT]));
-    int status = 0;
-    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     PromptReport report{};
-    ASSERT_TRUE(read_report(pipes.report[0], report));
+    ASSERT_TRUE(ended_with_report(job, pipes, screen, report)) << screen;
 
     EXPECT_STREQ(report.password, kTyped);
     EXPECT_EQ(report.handlerCalls, 1);
     EXPECT_EQ(report.echoInHandler, 1) << "the host's handler found echo off";
-    EXPECT_TRUE(tessa::test::echo_on(job.master));
-    EXPECT_TRUE(report.dispositionsKept);
-    EXPECT_TRUE(report.maskKept);
+    expect_hidden_and_host_as_found(job, screen, report);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostHandlers, QuitWithTheLineEnd,
@@ -452,10 +451,18 @@ INSTANTIATE_TEST_SUITE_P(HostHandlers, QuitWithTheLineEnd,
                              return std::string(disposition_name(row.param));
                          });
 
-std::size_t count_of(const std::string &screen, std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + text.size())) ++count;
-    return count;
+// From a stop in the background: brought to the foreground, the prompt is shown again once, the
+// password read hidden, and the host's dispositions and mask are as found.
+void bring_to_foreground_and_answer_once(tessa::test::PtyJob &job, const ChildPipes &pipes, std::string &screen) {
+    ASSERT_TRUE(job.bring_to_foreground());
+    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen, kAgain)) << screen;
+    type(job, std::string(kTyped) + "\n");
+    PromptReport report{};
+    ASSERT_TRUE(ended_with_report(job, pipes, screen, report)) << screen;
+
+    EXPECT_STREQ(report.password, kTyped);
+    EXPECT_EQ(tessa::test::count_of(screen, kAgain), 1U) << screen;
+    expect_hidden_and_host_as_found(job, screen, report);
 }
 
 // Started in the background, the prompt stops before it touches the terminal, as a shell job
@@ -464,27 +471,12 @@ TEST(BackgroundPasswordPrompt, StopsUntilBroughtToTheForegroundThenPromptsOnce) 
     ChildPipes pipes;
     tessa::test::PtyJob job(tessa::test::JobStart::kBackground);
     ASSERT_GE(job.pid, 0);
-    if (job.pid == 0) host_child(SIGTTOU, HostDisposition::kDefault, pipes.report[1], pipes.notify[1]);
-    pipes.parent_side();
+    start_host(job, pipes, SIGTTOU, HostDisposition::kDefault);
 
     std::string screen;
     ASSERT_TRUE(tessa::test::wait_until_stopped(job, screen)) << screen;
     EXPECT_TRUE(tessa::test::echo_on(job.master)) << "echo turned off from the background";
-    ASSERT_TRUE(job.bring_to_foreground());
-    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen, kAgain)) << screen;
-    type(job, std::string(kTyped) + "\n");
-    int status = 0;
-    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    PromptReport report{};
-    ASSERT_TRUE(read_report(pipes.report[0], report));
-
-    EXPECT_STREQ(report.password, kTyped);
-    EXPECT_EQ(count_of(screen, kAgain), 1U) << screen;
-    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
-    EXPECT_TRUE(tessa::test::echo_on(job.master));
-    EXPECT_TRUE(report.dispositionsKept);
-    EXPECT_TRUE(report.maskKept);
+    bring_to_foreground_and_answer_once(job, pipes, screen);
 }
 
 // Stopped again (SIGTTIN, or SIGTTOU when it may not set the terminal) and echoing.
@@ -505,8 +497,7 @@ TEST(ContinuedInTheBackground, PromptsAgainOnlyInTheForeground) {
     ChildPipes pipes;
     tessa::test::PtyJob job;
     ASSERT_GE(job.pid, 0);
-    if (job.pid == 0) host_child(SIGTTOU, HostDisposition::kIgnored, pipes.report[1], pipes.notify[1]);
-    pipes.parent_side();
+    start_host(job, pipes, SIGTTOU, HostDisposition::kIgnored);
 
     std::string screen;
     ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
@@ -516,20 +507,7 @@ TEST(ContinuedInTheBackground, PromptsAgainOnlyInTheForeground) {
     ASSERT_EQ(kill(job.pid, SIGCONT), 0);
     ASSERT_TRUE(wait_until_stopped_with_echo(job, screen)) << screen;
     EXPECT_EQ(screen.find(kAgain), std::string::npos) << "prompted from the background: " << screen;
-    ASSERT_TRUE(job.bring_to_foreground());
-    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen, kAgain)) << screen;
-    type(job, std::string(kTyped) + "\n");
-    int status = 0;
-    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    PromptReport report{};
-    ASSERT_TRUE(read_report(pipes.report[0], report));
-
-    EXPECT_STREQ(report.password, kTyped);
-    EXPECT_EQ(count_of(screen, kAgain), 1U) << screen;
-    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
-    EXPECT_TRUE(tessa::test::echo_on(job.master));
-    EXPECT_TRUE(report.dispositionsKept);
+    bring_to_foreground_and_answer_once(job, pipes, screen);
 }
 
 }  // namespace

@@ -184,6 +184,12 @@ bool wait_until_stopped(const PtyJob &job, std::string &screen) {
     return false;
 }
 
+std::size_t count_of(const std::string &screen, std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + text.size())) ++count;
+    return count;
+}
+
 std::vector<int> terminating_signals() {
     std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
                                 SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,

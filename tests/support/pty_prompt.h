@@ -57,6 +57,9 @@ bool wait_until_hidden_and_waiting(const PtyJob &job, std::string &screen, std::
 // Until the job is stopped; screen as above.
 bool wait_until_stopped(const PtyJob &job, std::string &screen);
 
+// How many times text is on the screen.
+std::size_t count_of(const std::string &screen, std::string_view text);
+
 // Every signal whose default action ends the process, the real-time signals included.
 std::vector<int> terminating_signals();
 

@@ -35,11 +35,6 @@ constexpr char kTyped[] = "typed-Secret";
     exec_tool({"create", "p", "--group", "g"});
 }
 
-std::size_t count_of(const std::string &screen, std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + text.size())) ++count;
-    return count;
-}
 
 void type(const PtyJob &job, const std::string &text) {
     ASSERT_EQ(write(job.master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
