@@ -1,15 +1,14 @@
 // tessa-profile's options: a command takes only the options of its entry, anything else is a
 // usage error; --version names the release and the fingerprint of the build's codec phrases.
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/codec_settings.h"
 #include "tests/support/temp_home.h"
+#include "tests/tools/phrase_fingerprint.h"
 #include "tests/tools/tool_runner.h"
 
 namespace tessa::test {
@@ -82,27 +81,13 @@ std::string top_version_of_changelog() {
     return head.substr(open + 2, close - open - 2);
 }
 
-// The fingerprint computed here from the phrases themselves, not from the build's own figure.
-std::string expected_fingerprint() {
-    const std::string both = std::string(codec_settings::kKeyPhrase) + "\n" + codec_settings::kIvPhrase;
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char *>(both.data()), both.size(), digest);
-    std::string hex;
-    for (int i = 0; i < 8; ++i) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
-
 TEST(TessaProfileOptions, VersionNamesTheReleaseAndThePhrasesFingerprint) {
     const std::string version = top_version_of_changelog();
     ASSERT_FALSE(version.empty());
     const ToolResult r = run_tool({"--version"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "tessa-profile " + version + "\ncodec phrases: fingerprint " + expected_fingerprint() + "\n");
+    EXPECT_EQ(r.out, "tessa-profile " + version + "\ncodec phrases: fingerprint " + phrase_fingerprint_hex() + "\n");
     EXPECT_EQ(r.out.find(codec_settings::kKeyPhrase), std::string::npos);
     EXPECT_EQ(r.out.find(codec_settings::kIvPhrase), std::string::npos);
 }
