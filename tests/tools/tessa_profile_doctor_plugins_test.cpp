@@ -154,6 +154,10 @@ private:
 
 const std::string kCli = "libtessaline.so", kGui = "libtessapane.so";
 
+// What the built plug-in is: this build's class and machine.
+const std::string kBuiltElf = sizeof(void *) == 8 ? "ELF 64-bit x86-64" : "ELF 32-bit i386";
+const std::string kBuiltHosts = sizeof(void *) == 8 ? "fits 64-bit x86 hosts" : "fits 32-bit x86 hosts";
+
 struct Row {
     const char *label;
     std::string cli;  // file contents; empty: not there
@@ -171,7 +175,7 @@ TEST(TessaProfileDoctorPlugins, PhrasesAndHostsOfEachPluginAreNamed) {
     const std::string oursHex = phrase_fingerprint_hex(), otherHex = hex_of(other);
     const Row rows[] = {
         {"the built plug-in", built, "",
-         {kCli + ": the codec phrases of this tool's build (fingerprint " + oursHex + ")", "fits 64-bit x86 hosts"},
+         {kCli + ": the codec phrases of this tool's build (fingerprint " + oursHex + ")", kBuiltHosts},
          {}},
         {"the built plug-in with other phrases", builtOther, "", {},
          {kCli + " was built with other codec phrases than this tool (fingerprint " + otherHex + ", this tool's " +
@@ -266,7 +270,7 @@ TEST(TessaProfileDoctorPlugins, LinkAtAPluginIsFollowed) {
     ASSERT_EQ(::symlink(elsewhere.file("libtessaline.so.real").c_str(), plugins.path(kCli).c_str()), 0);
     const ToolResult r = plugins.doctor();
     const auto found = lines_with(r.out, kCli + " (a symbolic link to " + elsewhere.file("libtessaline.so.real") +
-                                             "): ELF 64-bit x86-64, the plug-in for the command-line client");
+                                             "): " + kBuiltElf + ", the plug-in for the command-line client");
     ASSERT_EQ(found.size(), 1u) << r.out;
     EXPECT_EQ(found[0].substr(0, 6), "ok    ");
     EXPECT_EQ(lines_with(r.out, kCli + ": the codec phrases of this tool's build").size(), 1u) << r.out;
