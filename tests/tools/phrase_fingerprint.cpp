@@ -15,14 +15,16 @@ std::string phrase_fingerprint_bytes() {
     return std::string(reinterpret_cast<const char *>(digest), 8);
 }
 
-std::string phrase_fingerprint_hex() {
+std::string hex_of(const std::string &bytes) {
     std::string hex;
-    for (const char byte : phrase_fingerprint_bytes()) {
+    for (const char byte : bytes) {
         char two[3];
         std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(byte));
         hex += two;
     }
     return hex;
 }
+
+std::string phrase_fingerprint_hex() { return hex_of(phrase_fingerprint_bytes()); }
 
 }  // namespace tessa::test

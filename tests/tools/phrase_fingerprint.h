@@ -9,5 +9,7 @@ namespace tessa::test {
 // in lower-case hex.
 std::string phrase_fingerprint_bytes();
 std::string phrase_fingerprint_hex();
+// Bytes in lower-case hex, as the tool prints a fingerprint.
+std::string hex_of(const std::string &bytes);
 
 }  // namespace tessa::test

@@ -99,16 +99,6 @@ std::string other_fingerprint() {
     return other;
 }
 
-std::string hex_of(const std::string &bytes) {
-    std::string hex;
-    for (const char c : bytes) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
-        hex += two;
-    }
-    return hex;
-}
-
 // The built command-line plug-in with its phrase fingerprint replaced: a plug-in of a build made
 // with other phrases, in every other byte the real thing.
 std::string built_plugin_with(const std::string &fingerprint) {
