@@ -2,8 +2,10 @@
 // usage error; --version names the release and the fingerprint of the build's codec phrases.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/codec_settings.h"
@@ -14,46 +16,73 @@
 namespace tessa::test {
 namespace {
 
-constexpr const char *kEveryOption[] = {"--reveal",  "--force", "--password-stdin", "--group",   "--gateway",
-                                        "--user",    "--admin-socket", "--plugin-dir", "--host"};
-
-bool takes_value(const std::string &option) {
-    return option != "--reveal" && option != "--force" && option != "--password-stdin";
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
 }
 
-// Each command with operands it accepts and the options its entry names.
-const struct {
-    const char *command;
-    std::vector<std::string> operands;
-    std::vector<std::string> takes;
-} kCommandOptions[] = {
-    {"list", {}, {}},
-    {"show", {"p"}, {"--reveal", "--force"}},
-    {"create", {"p"}, {"--group", "--gateway", "--password-stdin", "--force"}},
-    {"set-user", {"p", "u"}, {}},
-    {"check", {}, {}},
-    {"doctor", {}, {"--user", "--admin-socket", "--plugin-dir", "--host"}},
-    {"help", {}, {}},
-};
+// The options --help lists, each with whether it takes a value: "  --group GROUP   ...".
+std::vector<std::pair<std::string, bool>> options_in_help(const std::string &help) {
+    std::vector<std::pair<std::string, bool>> options;
+    bool inOptions = false;
+    for (const std::string &line : lines_of(help)) {
+        if (line == "Options:") inOptions = true;
+        if (!inOptions || line.compare(0, 4, "  --") != 0) continue;
+        const std::size_t nameEnd = line.find(' ', 2);
+        const std::string name = line.substr(2, nameEnd - 2);
+        const bool value = line.size() > nameEnd + 1 && std::isupper(static_cast<unsigned char>(line[nameEnd + 1]));
+        if (name != "--version") options.emplace_back(name, value);  // no command's option
+    }
+    return options;
+}
 
-TEST(TessaProfileOptions, AnOptionACommandDoesNotTakeIsAUsageError) {
+std::vector<std::string> commands_in_help(const std::string &help) {
+    std::vector<std::string> commands;
+    bool inCommands = false;
+    for (const std::string &line : lines_of(help)) {
+        if (line == "Commands:") inCommands = true;
+        else if (line.empty()) inCommands = false;
+        else if (inCommands && line.size() > 2 && line[2] != ' ') commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    return commands;
+}
+
+// "--force" in "show NAME [--reveal [--force]]", as a word of its own.
+bool shows(const std::string &synopsis, const std::string &option) {
+    for (const char *after : {" ", "]"})
+        if (synopsis.find(option + after) != std::string::npos) return true;
+    return synopsis.size() >= option.size() && synopsis.compare(synopsis.size() - option.size(), option.size(), option) == 0;
+}
+
+// Each command against each option of --help: the options its synopsis shows are taken (whatever
+// else the line then lacks), every other one is a usage error that says so, as list --force is.
+TEST(TessaProfileOptions, EachCommandTakesTheOptionsOfItsSynopsisAndNoOther) {
     TempHome home;
-    for (const auto &entry : kCommandOptions) {
-        for (const std::string option : kEveryOption) {
-            bool taken = false;
-            for (const std::string &t : entry.takes) taken = taken || t == option;
-            if (taken) continue;
-            SCOPED_TRACE(std::string(entry.command) + " " + option);
-            std::vector<std::string> args = {entry.command};
-            args.insert(args.end(), entry.operands.begin(), entry.operands.end());
-            args.push_back(option);
-            if (takes_value(option)) args.push_back("value");
+    const std::string help = run_tool({"--help"}).out;
+    const auto options = options_in_help(help);
+    const auto commands = commands_in_help(help);
+    ASSERT_GE(options.size(), 9u) << help;
+    ASSERT_GE(commands.size(), 7u) << help;
+    for (const std::string &command : commands) {
+        const std::string synopsis = lines_of(run_tool({"help", command}).out).at(0);
+        for (const auto &[option, takesValue] : options) {
+            SCOPED_TRACE(command + " " + option);
+            std::vector<std::string> args = {command, option};
+            if (takesValue) args.push_back("value");
             const ToolResult r = run_tool(args, "pw\n");
+            const std::string refusal = "tessa-profile: option " + option + " does not apply to " + command +
+                                        "\nTry 'tessa-profile --help'.\n";
+            if (shows(synopsis, option)) {
+                EXPECT_NE(r.err, refusal);
+                continue;
+            }
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "tessa-profile: option " + option + " does not apply to " + entry.command +
-                                 "\nTry 'tessa-profile --help'.\n");
-            EXPECT_FALSE(file_exists(home.profile("p")));
+            EXPECT_EQ(r.err, refusal);
+            EXPECT_FALSE(file_exists(home.profile("value")));
         }
     }
 }
