@@ -239,7 +239,8 @@ TEST(TessaProfileDoctorPlugins, HostOfAnotherClassOrMachineCannotLoadThePlugin) 
         const auto found = lines_with(r.out, row.pluginLine);
         ASSERT_EQ(found.size(), 1u) << r.out;
         EXPECT_EQ(found[0].substr(0, 6), row.fails ? "FAIL  " : "ok    ");
-        EXPECT_EQ(lines_with(r.out, "the codec phrases of this tool's build").size(), row.fails ? 0u : 1u) << r.out;
+        EXPECT_EQ(lines_with(r.out, "the codec phrases of this tool's build").size(), 1u) << r.out;
+        EXPECT_EQ(r.exitCode, row.fails ? 1 : 0) << r.out;
     }
     PluginDirectory plugins;
     plugins.put(kCli, crafted_elf({false, false, kMachine386, ours}));

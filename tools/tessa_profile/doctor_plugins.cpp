@@ -112,12 +112,11 @@ Seen check_plugin(int directory, const std::string &shownDir, const Plugin &plug
     }
     const std::string what = seen.shown + ": ELF " + std::to_string(seen.elf->bits) + "-bit " +
                              machine_name(seen.elf->machine) + ", the plug-in for " + plugin.forHost;
-    if (host != nullptr && host->elf && !same_kind(*host->elf, *seen.elf)) {
+    if (host != nullptr && host->elf && !same_kind(*host->elf, *seen.elf))
         report.problem(what + "; the host is " + host_kind(*host->elf) + ": this plug-in cannot be loaded by it",
                        "install the plug-in built for the host's machine (the package of the host's architecture)");
-        return seen;
-    }
-    report.ok(what + fits(*seen.elf, host));
+    else
+        report.ok(what + fits(*seen.elf, host));
     check_phrases(seen, report);
     return seen;
 }
