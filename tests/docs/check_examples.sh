@@ -127,6 +127,7 @@ session() {  # DOC NAME
 
 session "$src/docs/codec-settings.md" phrase-cache
 session "$src/docs/codec-settings.md" phrase-known-answer
+session "$src/docs/codec-settings.md" phrase-fingerprint
 
 # Written by a build whose phrases were OTHERKEYPHRA and OTHERIVPHRAS, group password grouppw.
 printf '%s\n' '<?xml version="1.0"?>' '<vendor vendorname="nortel">' '  <groupname>office</groupname>' \
