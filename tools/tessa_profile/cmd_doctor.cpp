@@ -127,7 +127,7 @@ int run_doctor(const Invocation &inv) {
         check_profiles(*user, dirs, only, report);
     }
     if (inv.adminSocket) check_admin_socket(*inv.adminSocket, user ? &*user : nullptr, report);
-    check_plugin_directory(inv.pluginDir ? *inv.pluginDir : std::string(TESSA_INSTALLED_PLUGIN_DIR), report);
+    check_plugin_directory(inv.pluginDir ? *inv.pluginDir : std::string(TESSA_INSTALLED_PLUGIN_DIR), report, inv.host);
 
     if (report.problems() == 0) {
         std::printf("all checks passed\n");

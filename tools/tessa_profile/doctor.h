@@ -54,7 +54,9 @@ void check_quillane_files(const User &user, const Directories &dirs, Report &rep
 void check_profiles(const User &user, const Directories &dirs, const std::optional<std::string> &only,
                     Report &report);
 void check_admin_socket(const std::string &path, const User *user, Report &report);
-void check_plugin_directory(const std::string &directory, Report &report);
+// With host (the host's executable), a plug-in of another ELF class or machine is a problem.
+void check_plugin_directory(const std::string &directory, Report &report,
+                            const std::optional<std::string> &host = std::nullopt);
 
 // What a mode or an error is, for the report.
 std::string mode_text(mode_t mode);
