@@ -14,6 +14,7 @@
 
 #include "cli/profile_cuts.h"
 #include "cli/tessaline.h"
+#include "core/escaped_text.h"
 #include "core/fixed_field.h"
 #include "core/hidden_input.h"
 #include "core/privdata.h"
@@ -187,7 +188,10 @@ void gather_from_profile(const CliPluginRecord &record, Credentials &c) noexcept
     }
     if (record.verbose != 0) say_cut_texts(lengths);
     std::fputs("User Name\t\t: ", stdout);
-    std::printf("[%s]", c.userName);
+    // The stored name came from a file: printed escaped, sent as stored.
+    std::fputc('[', stdout);
+    tessa::put_escaped(field_text(c.userName), stdout);
+    std::fputc(']', stdout);
     std::fflush(stdout);
     // An empty line keeps the stored name; anything typed replaces it whole.
     StdinReader().line(c.typedName, sizeof c.typedName);

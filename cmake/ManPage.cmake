@@ -2,12 +2,11 @@
 # entry of debian/changelog, so that the page never names another release than the one it ships in.
 # cmake -DSOURCE=page.1 -DCHANGELOG=debian/changelog -DPACKAGE=tessa -DOUTPUT=out.1 -P ManPage.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/ChangelogVersion.cmake)
 file(READ "${SOURCE}" page)
 if(EXISTS "${CHANGELOG}")
   file(STRINGS "${CHANGELOG}" entry LIMIT_COUNT 40)
-  list(GET entry 0 head)
-  string(REGEX MATCH "^[^ ]+ \\(([^)]+)\\)" _ "${head}")
-  set(version "${CMAKE_MATCH_1}")
+  tessa_changelog_version("${CHANGELOG}" version)
   foreach(line IN LISTS entry)
     if(line MATCHES "^ -- .*>  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
       set(day "${CMAKE_MATCH_1}")

@@ -38,9 +38,10 @@ UniqueFd open_existing(int dir, const char *name) noexcept {
     return fd;
 }
 
-// Exclusive, so a file that appears meanwhile is never taken over unchecked.
+// Exclusive, so a file that appears meanwhile is never taken over unchecked. The root daemon
+// runs what the file says, so nobody but its user gets to write it, whatever the umask.
 UniqueFd create_new(int dir, const char *name) noexcept {
-    return UniqueFd(::openat(dir, name, kOpenFlags | O_CREAT | O_EXCL, 0666));
+    return UniqueFd(::openat(dir, name, kOpenFlags | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR));
 }
 
 UniqueFd open_checked(int dir, const char *name) noexcept {
@@ -54,10 +55,20 @@ UniqueFd open_checked(int dir, const char *name) noexcept {
     return UniqueFd();
 }
 
+// An earlier file keeps its mode but for group and other write, which would let others change
+// what the root daemon runs; a file whose mode cannot be changed is left as it was.
+bool drop_shared_write(int fd) noexcept {
+    constexpr mode_t kSharedWrite = S_IWGRP | S_IWOTH;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    return (st.st_mode & kSharedWrite) == 0 || ::fchmod(fd, st.st_mode & 07777 & ~kSharedWrite) == 0;
+}
+
 // Truncated only once the checks passed; then blocking again, as a stream expects.
 bool make_ready(int fd) noexcept {
     const int flags = ::fcntl(fd, F_GETFL);
-    return ::ftruncate(fd, 0) == 0 && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    return drop_shared_write(fd) && ::ftruncate(fd, 0) == 0 && flags >= 0 &&
+           ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 }  // namespace

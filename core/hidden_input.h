@@ -6,9 +6,14 @@
 
 namespace tessa {
 
-// While one lives, the given local-mode flags are cleared on fd (when it is a terminal) and the
-// signals that end or stop a process from the terminal or elsewhere (SIGALRM, SIGHUP, SIGINT,
-// SIGPIPE, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU) are caught, except those the host ignores.
+// While one lives, the given local-mode flags are cleared on fd (when it is a terminal) and
+// signals are caught in three ways:
+// - the signals that end or stop a process from the terminal or elsewhere (SIGALRM, SIGHUP,
+//   SIGINT, SIGPIPE, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU), except those the host ignores;
+// - SIGCONT, always: the process may have been stopped by SIGSTOP, which no handler sees;
+// - every other signal that ends a process by default (the faults, SIGABRT, SIGUSR1, SIGUSR2,
+//   the timers and limits, SIGIO, SIGPWR, SIGSYS, the real-time signals), only while its
+//   disposition is the default: a host's handler for one of these runs as the signal comes.
 // A signal whose previous disposition is the default end puts the terminal back and ends the
 // process at once. Any other is only recorded and interrupts a blocked read (EINTR); the reader
 // then calls pass_on_signals(), which puts the terminal back, restores the host's dispositions and
@@ -33,7 +38,8 @@ public:
 
     enum class Resume {
         kReadOn,           // every handler that ran would have restarted the read
-        kReadOnAfterStop,  // as kReadOn, after the process was stopped and continued
+        kReadOnAfterStop,  // as kReadOn, after the process was stopped (or sent SIGCONT) and
+                           // is in the foreground: the prompt is to be shown again
         kEnd,              // a handler returned that would not restart it: end as interrupted
     };
     // See the class comment. Hidden again on kReadOn and kReadOnAfterStop.

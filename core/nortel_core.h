@@ -108,7 +108,8 @@ TESSA_EXPORT char *nortel_get_profile_location(const char *profileName);
  * empty or its last component is ".", "..", too long or a temporary file's name; groupName is
  * NULL, empty or holds a space (0x20); groupPassword is NULL, empty or longer than 55 bytes;
  * groupName or gatewayIp is no text a profile can hold (shortest-form UTF-8 of XML characters);
- * the directory cannot be reached; or the save fails.
+ * the directory cannot be reached; the profile would be larger than 8 KB (8192 bytes, the most a
+ * profile may hold); or the save fails.
  * Sets libxml2's process-wide xmlKeepBlanksDefault(0). */
 TESSA_EXPORT int nortel_rewrite_profile(const char *path, const char *groupName, const char *groupPassword,
                                         const char *gatewayIp);
@@ -118,7 +119,7 @@ TESSA_EXPORT int nortel_rewrite_profile(const char *path, const char *groupName,
  * is cut to 127 characters; of repeated elements the last wins; a field whose element is absent
  * keeps what it held, and a NULL field is skipped. Other elements are ignored.
  * Returns 0. Returns -1 with the fields untouched when path is no regular file reached without
- * a link, or does not parse: show_error_message("Could not XML parse the profile"); or when the
+ * a link, is larger than 8 KB (8192 bytes; never read past that), or does not parse: show_error_message("Could not XML parse the profile"); or when the
  * root is not `vendor`: the line "Nortel plugin: Root element not found" on standard output,
  * then show_error_message("Bad Profile!").
  * A success ends with xmlCleanupGlobals and xmlCleanupParser: no other libxml2 work may be under
@@ -127,11 +128,12 @@ TESSA_EXPORT int nortel_read_profile(const char *path, char *groupName, char *gr
 /* nortel_profile_update_user stores userName as text ("&" and "<" come back as given) in every
  * direct username child of the profile at path, or in a new one appended to the root when there
  * is none, and saves the profile over the old one, keeping its owner.
- * Returns 0 once saved. Returns -1 when the profile cannot be opened or parsed:
- * show_error_message("Could not parse the XML profile"); when its root is not `vendor`: the line
+ * Returns 0 once saved. Returns -1 when the profile cannot be opened, is larger than 8 KB, or does
+ * not parse: show_error_message("Could not parse the XML profile"); when its root is not `vendor`: the line
  * "nortel plugin .. root element not found" on standard output, then
  * show_error_message("Bad Profile !!"); and with no message, the old profile intact, when
- * userName is NULL or no text a profile can hold, or the save fails.
+ * userName is NULL or no text a profile can hold, the profile would grow past 8 KB, or the save
+ * fails.
  * xmlCleanupGlobals and xmlCleanupParser follow every parse whose root is `vendor`. */
 TESSA_EXPORT int nortel_profile_update_user(const char *path, const char *userName);
 

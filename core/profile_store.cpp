@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -34,9 +35,9 @@ xmlNode *vendor_root(xmlDoc *doc) noexcept {
     return root;
 }
 
-// The profile at path, opened without following a link on the way or at the end and without
-// blocking, then parsed from that descriptor: only a regular file is read, and only a document
-// without a DTD or entities (profile_store_parse.h).
+// The profile at path, read through the store's bounded reader (profile_store_file.h: its own
+// regular file only, no link followed, never past the bound) and parsed from those bytes: only a
+// document without a DTD or entities (profile_store_parse.h).
 struct OpenedProfile {
     tessa::profile::Location location;
     struct stat status {};
@@ -44,9 +45,10 @@ struct OpenedProfile {
 };
 
 bool parse_opened(OpenedProfile &out) noexcept {
-    const tessa::UniqueFd fd = tessa::profile::open_regular(out.location, out.status);
-    if (!fd.valid()) return false;
-    out.doc = tessa::profile::parse_profile_fd(fd.get());
+    tessa::profile::ProfileBytes bytes;
+    if (tessa::profile::read_profile_bytes(out.location, bytes) != tessa::BoundedRead::Done) return false;
+    out.status = bytes.status;
+    out.doc = tessa::profile::parse_profile_memory(bytes.data.get(), bytes.size);
     return out.doc != nullptr;
 }
 
@@ -83,10 +85,17 @@ tessa::XmlCharPtr format_document(xmlDoc *doc, std::size_t &size) noexcept {
     return owned;
 }
 
+static_assert(tessa::profile::kMaxProfileBytes == 8192, "nortel_core.h and the docs give the bound as 8 KB");
+
 bool save_document(const tessa::profile::Location &at, xmlDoc *doc, tessa::profile::Owner owner) noexcept {
     std::size_t size = 0;
     const tessa::XmlCharPtr text = format_document(doc, size);
     if (!text) return false;
+    // Nothing is saved that the reader would refuse.
+    if (size > tessa::profile::kMaxProfileBytes) {
+        errno = EFBIG;
+        return false;
+    }
     return tessa::profile::replace_file(at, text.get(), size, owner);
 }
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -259,19 +260,18 @@ bool open_location(const char *path, Location &out) noexcept {
     return out.directory.valid();
 }
 
-UniqueFd open_regular(const Location &at, struct stat &st) noexcept {
-    struct stat seen {};
-    // Looked at first, so that nothing but a regular file is even opened.
-    if (::fstatat(at.directory.get(), at.name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
-        return UniqueFd();
-    UniqueFd fd(::openat(at.directory.get(), at.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd();
-    // A privileged host reads only the user's own profile, never another's file linked in.
-    if (!is_own_profile(st)) {
-        errno = EPERM;
-        return UniqueFd();
-    }
-    return fd;
+BoundedRead read_profile_bytes(const Location &at, ProfileBytes &out) noexcept {
+    out = ProfileBytes{};
+    MallocPtr<char> data(static_cast<char *>(std::malloc(kMaxProfileBytes)));
+    if (!data) return BoundedRead::ReadError;
+    FileBytes read;
+    const BoundedRead result =
+        read_bounded_file(at.directory.get(), at.name, is_own_profile, data.get(), kMaxProfileBytes, read);
+    if (result != BoundedRead::Done) return result;
+    out.data = std::move(data);
+    out.size = read.size;
+    out.status = read.status;
+    return result;
 }
 
 namespace {

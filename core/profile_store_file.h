@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 
+#include "core/bounded_file.h"
 #include "core/handles.h"
 
 namespace tessa::profile {
@@ -27,11 +28,22 @@ bool open_location(const char *path, Location &out) noexcept;
 // says how that is told).
 bool is_own_profile(const struct stat &st) noexcept;
 
-// The profile opened for reading: a regular file only, never through a link, and without
-// blocking, so a FIFO or a device at the path fails at once; and only the profile itself
-// (is_own_profile), so that a host with more rights reads no other file linked in at its name.
-// Invalid on failure; on success st receives its status.
-UniqueFd open_regular(const Location &at, struct stat &st) noexcept;
+// The most bytes a profile may hold. A profile the store writes is a few hundred bytes; the bound
+// keeps the costliest document under it (most attributes, deepest nesting, most elements, longest
+// text) cheap to parse, where libxml2's attribute checks grow with the square of their number.
+inline constexpr std::size_t kMaxProfileBytes = 8 * 1024;
+
+// A profile's bytes, read through the one bounded reader (core/bounded_file.h): a regular file
+// only, never through a link, without blocking, so a FIFO or a device at the path fails at once;
+// only the profile itself (is_own_profile), so that a host with more rights reads no other file
+// linked in at its name; and at most kMaxProfileBytes, read from the opened descriptor, never
+// past the bound. On success status holds the opened file's fstat.
+struct ProfileBytes {
+    MallocPtr<char> data;
+    std::size_t size = 0;
+    struct stat status {};
+};
+BoundedRead read_profile_bytes(const Location &at, ProfileBytes &out) noexcept;
 
 struct Owner {
     uid_t uid;

@@ -63,13 +63,6 @@ XmlDocPtr plain_document_only(const xmlParserCtxt *ctxt, XmlDocPtr doc) noexcept
 
 }  // namespace
 
-XmlDocPtr parse_profile_fd(int fd) noexcept {
-    ParserCtxtPtr ctxt = new_context();
-    if (!ctxt) return nullptr;
-    XmlDocPtr doc(xmlCtxtReadFd(ctxt.get(), fd, nullptr, nullptr, kParseOptions));
-    return plain_document_only(ctxt.get(), std::move(doc));
-}
-
 XmlDocPtr parse_profile_memory(const char *bytes, std::size_t size) noexcept {
     if (bytes == nullptr || size > static_cast<std::size_t>(INT_MAX)) return nullptr;
     ParserCtxtPtr ctxt = new_context();

@@ -9,11 +9,9 @@
 
 namespace tessa::profile {
 
-// The document in the file open at fd (read from where it stands), or null when it is not
-// well-formed or carries a DTD (internal or external subset) or an entity reference.
-XmlDocPtr parse_profile_fd(int fd) noexcept;
-
-// The same parse of bytes in memory, for a reader that has the file's content already.
+// The document in the bytes, or null when they are not well-formed or carry a DTD (internal or
+// external subset) or an entity reference. The bytes come from the store's bounded reader
+// (profile_store_file.h), so their size is bounded before the parse begins.
 XmlDocPtr parse_profile_memory(const char *bytes, std::size_t size) noexcept;
 
 }  // namespace tessa::profile

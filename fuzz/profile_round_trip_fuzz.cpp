@@ -6,7 +6,8 @@
 //
 // Whether a text must be refused is decided here without the store's own check: libxml2 decodes
 // each sequence, which must be the shortest form of its code point, written out here, and an XML
-// character.
+// character. A save may also be refused when the texts could make the profile larger than the
+// store's bound; what is saved must read back all the same.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +31,7 @@
 #include "core/codec.h"
 #include "core/nortel_core.h"
 #include "core/profile_store.h"
+#include "core/profile_store_file.h"
 #include "fuzz/support/private_home.h"
 #include "fuzz/support/quiet_stdout.h"
 
@@ -104,6 +106,27 @@ bool rewrite_must_succeed(const Texts &t) {
     return !t.group.empty() && t.group.find(' ') == std::string::npos && xml_text(t.group) &&
            (!t.gateway || xml_text(*t.gateway)) && !t.password.empty() &&
            t.password.size() <= static_cast<std::size_t>(tessa::codec::kMaxFieldPassword);
+}
+
+// A save is also refused when the profile would pass the store's bound: the harness does not
+// redo the formatted save, so a refusal is taken for that reason only when the texts, escaped,
+// could pass it. Each byte of text takes at most six in the file ("&amp;" for "&", "&#13;" for a
+// carriage return, a character reference for a non-ASCII character), and the rest of a profile,
+// the codec text included, less than kRestOfProfile.
+constexpr std::size_t kMostSavedPerByte = 6;
+constexpr std::size_t kRestOfProfile = 512;
+
+bool may_pass_bound(std::size_t fixedBytes, std::size_t textBytes) {
+    return fixedBytes + kRestOfProfile + kMostSavedPerByte * textBytes > tessa::profile::kMaxProfileBytes;
+}
+
+std::size_t text_bytes(const Texts &t) { return t.group.size() + (t.gateway ? t.gateway->size() : 0); }
+
+// A result the texts allow: the refusals the rules demand; a success otherwise, unless the
+// profile could be too large, where a refusal is allowed too (a success must still read back).
+bool allowed(int result, bool mustSucceed, bool mayBeTooLarge) {
+    if (!mustSucceed) return result == -1;
+    return result == 0 || (result == -1 && mayBeTooLarge);
 }
 
 // ---- the files ----
@@ -223,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
 
     const int written = nortel_rewrite_profile(path, t.group.c_str(), t.password.c_str(),
                                                t.gateway ? t.gateway->c_str() : nullptr);
-    check(written == (rewrite_must_succeed(t) ? 0 : -1));
+    check(allowed(written, rewrite_must_succeed(t), may_pass_bound(0, text_bytes(t))));
     check_directory_holds_only_the_profile();
     std::string group = "base", passwordText = codec_text("basepw");
     if (written != 0) {
@@ -241,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (!t.user) return 0;
     const std::string before = read_all(profile_path());
     const int updated = nortel_profile_update_user(path, t.user->c_str());
-    check(updated == (xml_text(*t.user) ? 0 : -1));
+    check(allowed(updated, xml_text(*t.user), may_pass_bound(before.size(), t.user->size())));
     check_directory_holds_only_the_profile();
     if (updated != 0) {
         check(read_all(profile_path()) == before);

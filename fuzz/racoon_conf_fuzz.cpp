@@ -156,12 +156,12 @@ bool blocks_balance(std::string_view file) {
     return !quoted && depth == 0 && topLevel == 3;
 }
 
-// A written file is the user's own regular file with one name, a new one with the mode the
-// writer's mask gives, an earlier one with its own.
+// A written file is the user's own regular file with one name, a new one writable by the user
+// alone, an earlier one with its own mode (which has no group or other write).
 void check_written(const Placed &placed, const std::string &path, std::string_view input) {
     struct stat st {};
     check(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1);
-    check((st.st_mode & 07777) == (placed.what == AtPath::EarlierFile ? 0640u : 0660u));
+    check((st.st_mode & 07777) == (placed.what == AtPath::EarlierFile ? 0640u : 0600u));
     const std::string file = read_all(path);
     check(blocks_balance(file));
     check(tessa::fuzz::holds_its_own_lines(input, file));

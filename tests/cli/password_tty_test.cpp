@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "cli/prompt.h"
 #include "tests/support/pty_prompt.h"
@@ -148,7 +150,7 @@ void take_disposition(int sig, HostDisposition d) {
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     switch (d) {
-        case HostDisposition::kDefault: return;
+        case HostDisposition::kDefault: sa.sa_handler = SIG_DFL; break;  // a sanitizer's handler, too, goes
         case HostDisposition::kIgnored: sa.sa_handler = SIG_IGN; break;
         case HostDisposition::kHandlerRestarting: sa.sa_handler = host_handler; sa.sa_flags = SA_RESTART; break;
         case HostDisposition::kHandlerInterrupting: sa.sa_handler = host_handler; break;
@@ -165,7 +167,7 @@ constexpr char kTyped[] = "typed-Secret";
     setrlimit(RLIMIT_CORE, &noCore);
     sigset_t hostMask;
     sigemptyset(&hostMask);
-    sigaddset(&hostMask, SIGUSR1);
+    sigaddset(&hostMask, SIGWINCH);
     sigprocmask(SIG_BLOCK, &hostMask, nullptr);
     g_handlerNotify = notifyFd;
     take_disposition(sig, d);
@@ -217,6 +219,31 @@ void type(const tessa::test::PtyJob &job, const std::string &text) {
     ASSERT_EQ(write(job.master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
+// The host of the row in the job, the pipes' child ends closed on this side.
+void start_host(const tessa::test::PtyJob &job, ChildPipes &pipes, int sig, HostDisposition d) {
+    if (job.pid == 0) host_child(sig, d, pipes.report[1], pipes.notify[1]);
+    pipes.parent_side();
+}
+
+// The host returned from the prompt, exited normally and sent its report.
+::testing::AssertionResult ended_with_report(tessa::test::PtyJob &job, const ChildPipes &pipes, std::string &screen,
+                                             PromptReport &report) {
+    int status = 0;
+    if (!tessa::test::wait_for_end(job, status, screen)) return ::testing::AssertionFailure() << "did not end";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return ::testing::AssertionFailure() << "status " << status;
+    if (!read_report(pipes.report[0], report)) return ::testing::AssertionFailure() << "no report";
+    return ::testing::AssertionSuccess();
+}
+
+// Nothing typed was echoed, the terminal echoes again, and the host has what it had.
+void expect_hidden_and_host_as_found(const tessa::test::PtyJob &job, const std::string &screen,
+                                     const PromptReport &report) {
+    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
+    EXPECT_TRUE(tessa::test::echo_on(job.master));
+    EXPECT_TRUE(report.dispositionsKept);
+    EXPECT_TRUE(report.maskKept);
+}
+
 const char *disposition_name(HostDisposition d) {
     switch (d) {
         case HostDisposition::kDefault: return "Default";
@@ -225,6 +252,14 @@ const char *disposition_name(HostDisposition d) {
         case HostDisposition::kHandlerInterrupting: return "HandlerInterrupting";
     }
     return "?";
+}
+
+// The signals a host's handler for is run after the terminal is back; for any other, it runs as
+// the signal comes, with the typing still hidden.
+bool passed_on_after_the_read(int sig) {
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE})
+        if (s == sig) return true;
+    return false;
 }
 
 class SignalAtPasswordPrompt : public ::testing::TestWithParam<std::tuple<int, HostDisposition>> {};
@@ -238,14 +273,13 @@ TEST_P(SignalAtPasswordPrompt, TerminalBackBeforeTheHostsDispositionWhichStaysAs
     ChildPipes pipes;
     tessa::test::PtyJob job;
     ASSERT_GE(job.pid, 0);
-    if (job.pid == 0) host_child(sig, disposition, pipes.report[1], pipes.notify[1]);
-    pipes.parent_side();
+    start_host(job, pipes, sig, disposition);
 
     std::string screen;
     ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
     ASSERT_EQ(kill(job.pid, sig), 0);
-    int status = 0;
     if (disposition == HostDisposition::kDefault) {
+        int status = 0;
         ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
         EXPECT_TRUE(tessa::test::echo_on(job.master)) << "the terminal was left without echo";
@@ -260,18 +294,17 @@ TEST_P(SignalAtPasswordPrompt, TerminalBackBeforeTheHostsDispositionWhichStaysAs
         ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << "echo not off again: " << screen;
         type(job, std::string(kTyped) + "\n");
     }
-    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     PromptReport report{};
-    ASSERT_TRUE(read_report(pipes.report[0], report));
+    ASSERT_TRUE(ended_with_report(job, pipes, screen, report)) << screen;
 
-    EXPECT_TRUE(tessa::test::echo_on(job.master));
-    EXPECT_TRUE(report.dispositionsKept);
-    EXPECT_TRUE(report.maskKept);
-    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
+    expect_hidden_and_host_as_found(job, screen, report);
     EXPECT_EQ(report.handlerCalls, handled ? 1 : 0);
     if (handled) {
-        EXPECT_EQ(report.echoInHandler, 1) << "the host's handler found echo off";
+        if (passed_on_after_the_read(sig)) {
+            EXPECT_EQ(report.echoInHandler, 1) << "the host's handler found echo off";
+        } else {
+            EXPECT_EQ(report.echoInHandler, 0) << "the host's handler was held back";
+        }
     }
     if (readsOn) {
         EXPECT_STREQ(report.password, kTyped);
@@ -281,15 +314,32 @@ TEST_P(SignalAtPasswordPrompt, TerminalBackBeforeTheHostsDispositionWhichStaysAs
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EndingSignals, SignalAtPasswordPrompt,
-    ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE),
-                       ::testing::Values(HostDisposition::kDefault, HostDisposition::kIgnored,
-                                         HostDisposition::kHandlerRestarting,
-                                         HostDisposition::kHandlerInterrupting)),
-    [](const ::testing::TestParamInfo<std::tuple<int, HostDisposition>> &row) {
-        return std::string(sigabbrev_np(std::get<0>(row.param))) + disposition_name(std::get<1>(row.param));
-    });
+const auto kEveryHostDisposition =
+    ::testing::Values(HostDisposition::kDefault, HostDisposition::kIgnored, HostDisposition::kHandlerRestarting,
+                      HostDisposition::kHandlerInterrupting);
+
+std::string signal_and_disposition(const ::testing::TestParamInfo<std::tuple<int, HostDisposition>> &row) {
+    return tessa::test::signal_row_name(std::get<0>(row.param)) + disposition_name(std::get<1>(row.param));
+}
+
+std::vector<int> terminating_signals_but_those_passed_on() {
+    std::vector<int> others;
+    for (const int sig : tessa::test::terminating_signals())
+        if (!passed_on_after_the_read(sig)) others.push_back(sig);
+    return others;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, SignalAtPasswordPrompt,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE),
+                                            kEveryHostDisposition),
+                         signal_and_disposition);
+
+// The faults, abort, the user, timer, limit and real-time signals: each the whole set of
+// dispositions, the default ending the process with the terminal back.
+INSTANTIATE_TEST_SUITE_P(OtherEndingSignals, SignalAtPasswordPrompt,
+                         ::testing::Combine(::testing::ValuesIn(terminating_signals_but_those_passed_on()),
+                                            kEveryHostDisposition),
+                         signal_and_disposition);
 
 class StopAtPasswordPrompt : public ::testing::TestWithParam<int> {};
 
@@ -301,13 +351,11 @@ TEST_P(StopAtPasswordPrompt, EchoWhileStoppedAndHiddenAgainOnResume) {
     ChildPipes pipes;
     tessa::test::PtyJob job;
     ASSERT_GE(job.pid, 0);
-    if (job.pid == 0) host_child(sig, HostDisposition::kDefault, pipes.report[1], pipes.notify[1]);
-    pipes.parent_side();
+    start_host(job, pipes, sig, HostDisposition::kDefault);
 
     std::string screen;
     ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
     ASSERT_EQ(kill(job.pid, sig), 0);
-    int status = 0;
     ASSERT_TRUE(tessa::test::wait_until_stopped(job, screen));
     EXPECT_TRUE(tessa::test::echo_on(job.master)) << "stopped with echo off";
     const std::size_t beforeResume = screen.size();
@@ -315,21 +363,151 @@ TEST_P(StopAtPasswordPrompt, EchoWhileStoppedAndHiddenAgainOnResume) {
     ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen, kAgain, beforeResume))
         << "not hidden and prompting again: " << screen;
     type(job, std::string(kTyped) + "\n");
-    ASSERT_TRUE(tessa::test::wait_for_end(job, status, screen));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     PromptReport report{};
-    ASSERT_TRUE(read_report(pipes.report[0], report));
+    ASSERT_TRUE(ended_with_report(job, pipes, screen, report)) << screen;
 
     EXPECT_STREQ(report.password, kTyped);
-    EXPECT_EQ(screen.find(kTyped), std::string::npos) << "echoed: " << screen;
-    EXPECT_TRUE(tessa::test::echo_on(job.master));
-    EXPECT_TRUE(report.dispositionsKept);
-    EXPECT_TRUE(report.maskKept);
+    expect_hidden_and_host_as_found(job, screen, report);
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, StopAtPasswordPrompt, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
                          [](const ::testing::TestParamInfo<int> &row) {
                              return std::string(sigabbrev_np(row.param));
                          });
+
+class SigstopAtPasswordPrompt : public ::testing::TestWithParam<HostDisposition> {};
+
+// SIGSTOP reaches no handler, so the terminal stays hidden while stopped and the shell puts its
+// own modes back meanwhile. SIGCONT hides the typing again and shows the prompt again, whatever
+// the host does with SIGCONT; its handler runs once, and one that would not restart the read ends
+// the prompt as the end of input does.
+TEST_P(SigstopAtPasswordPrompt, ContinueHidesAgainAfterTheShellRestoredEcho) {
+    const HostDisposition disposition = GetParam();
+    ChildPipes pipes;
+    tessa::test::PtyJob job;
+    ASSERT_GE(job.pid, 0);
+    start_host(job, pipes, SIGCONT, disposition);
+
+    std::string screen;
+    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
+    ASSERT_EQ(kill(job.pid, SIGSTOP), 0);
+    ASSERT_TRUE(tessa::test::wait_until_stopped(job, screen));
+    ASSERT_TRUE(tessa::test::set_local_flags(job.master, ECHO, true));
+    const std::size_t beforeResume = screen.size();
+    ASSERT_EQ(kill(job.pid, SIGCONT), 0);
+    const bool handled = disposition == HostDisposition::kHandlerRestarting ||
+                         disposition == HostDisposition::kHandlerInterrupting;
+    if (handled) {
+        ASSERT_TRUE(byte_within_10s(pipes.notify[0])) << "the host's handler did not run";
+    }
+    const bool readsOn = disposition != HostDisposition::kHandlerInterrupting;
+    if (readsOn) {
+        ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen, kAgain, beforeResume))
+            << "not hidden and prompting again: " << screen;
+        type(job, std::string(kTyped) + "\n");
+    }
+    PromptReport report{};
+    ASSERT_TRUE(ended_with_report(job, pipes, screen, report)) << screen;
+
+    expect_hidden_and_host_as_found(job, screen, report);
+    EXPECT_EQ(report.handlerCalls, handled ? 1 : 0);
+    EXPECT_STREQ(report.password, readsOn ? kTyped : "unchanged");
+}
+
+INSTANTIATE_TEST_SUITE_P(ContinueDispositions, SigstopAtPasswordPrompt, kEveryHostDisposition,
+                         [](const ::testing::TestParamInfo<HostDisposition> &row) {
+                             return std::string(disposition_name(row.param));
+                         });
+
+class QuitWithTheLineEnd : public ::testing::TestWithParam<HostDisposition> {};
+
+// ^\ typed in the same write as the line end: the line is read whole, and the SIGQUIT caught
+// meanwhile reaches the host's handler once, after the prompt (the terminal keeps its input on a
+// signal here, as with NOFLSH, so the line is not flushed before the read takes it).
+TEST_P(QuitWithTheLineEnd, ReachesTheHostsHandlerOnceAfterTheLineIsTaken) {
+    ChildPipes pipes;
+    tessa::test::PtyJob job;
+    ASSERT_GE(job.pid, 0);
+    start_host(job, pipes, SIGQUIT, GetParam());
+
+    std::string screen;
+    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
+    ASSERT_TRUE(tessa::test::set_local_flags(job.master, NOFLSH, true));
+    termios t{};
+    ASSERT_EQ(tcgetattr(job.master, &t), 0);
+    type(job, std::string(kTyped) + "\n" + static_cast<char>(t.c_cc[VQUIT]));
+    PromptReport report{};
+    ASSERT_TRUE(ended_with_report(job, pipes, screen, report)) << screen;
+
+    EXPECT_STREQ(report.password, kTyped);
+    EXPECT_EQ(report.handlerCalls, 1);
+    EXPECT_EQ(report.echoInHandler, 1) << "the host's handler found echo off";
+    expect_hidden_and_host_as_found(job, screen, report);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostHandlers, QuitWithTheLineEnd,
+                         ::testing::Values(HostDisposition::kHandlerRestarting, HostDisposition::kHandlerInterrupting),
+                         [](const ::testing::TestParamInfo<HostDisposition> &row) {
+                             return std::string(disposition_name(row.param));
+                         });
+
+// From a stop in the background: brought to the foreground, the prompt is shown again once, the
+// password read hidden, and the host's dispositions and mask are as found.
+void bring_to_foreground_and_answer_once(tessa::test::PtyJob &job, const ChildPipes &pipes, std::string &screen) {
+    ASSERT_TRUE(job.bring_to_foreground());
+    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen, kAgain)) << screen;
+    type(job, std::string(kTyped) + "\n");
+    PromptReport report{};
+    ASSERT_TRUE(ended_with_report(job, pipes, screen, report)) << screen;
+
+    EXPECT_STREQ(report.password, kTyped);
+    EXPECT_EQ(tessa::test::count_of(screen, kAgain), 1U) << screen;
+    expect_hidden_and_host_as_found(job, screen, report);
+}
+
+// Started in the background, the prompt stops before it touches the terminal, as a shell job
+// does, and hides the typing and shows the prompt again once brought to the foreground.
+TEST(BackgroundPasswordPrompt, StopsUntilBroughtToTheForegroundThenPromptsOnce) {
+    ChildPipes pipes;
+    tessa::test::PtyJob job(tessa::test::JobStart::kBackground);
+    ASSERT_GE(job.pid, 0);
+    start_host(job, pipes, SIGTTOU, HostDisposition::kDefault);
+
+    std::string screen;
+    ASSERT_TRUE(tessa::test::wait_until_stopped(job, screen)) << screen;
+    EXPECT_TRUE(tessa::test::echo_on(job.master)) << "echo turned off from the background";
+    bring_to_foreground_and_answer_once(job, pipes, screen);
+}
+
+// Stopped again (SIGTTIN, or SIGTTOU when it may not set the terminal) and echoing.
+bool wait_until_stopped_with_echo(const tessa::test::PtyJob &job, std::string &screen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!tessa::test::wait_until_stopped(job, screen)) return false;
+        if (tessa::test::echo_on(job.master)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Continued in the background (`bg` after kill -STOP), by a host that lets its background set
+// the terminal (SIGTTOU ignored): the prompt stops again as its read would, with echo on, and
+// shows the prompt only once brought to the foreground.
+TEST(ContinuedInTheBackground, PromptsAgainOnlyInTheForeground) {
+    ChildPipes pipes;
+    tessa::test::PtyJob job;
+    ASSERT_GE(job.pid, 0);
+    start_host(job, pipes, SIGTTOU, HostDisposition::kIgnored);
+
+    std::string screen;
+    ASSERT_TRUE(tessa::test::wait_until_hidden_and_waiting(job, screen)) << screen;
+    ASSERT_EQ(kill(job.pid, SIGSTOP), 0);
+    ASSERT_TRUE(tessa::test::wait_until_stopped(job, screen));
+    ASSERT_TRUE(job.take_terminal_back());
+    ASSERT_EQ(kill(job.pid, SIGCONT), 0);
+    ASSERT_TRUE(wait_until_stopped_with_echo(job, screen)) << screen;
+    EXPECT_EQ(screen.find(kAgain), std::string::npos) << "prompted from the background: " << screen;
+    bring_to_foreground_and_answer_once(job, pipes, screen);
+}
 
 }  // namespace

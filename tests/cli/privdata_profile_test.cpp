@@ -78,15 +78,40 @@ TEST(ProfileMode, PromptsForUserNameAndPassword) {
     }
 }
 
+// The stored name came from a file: a carriage return, a C1 control or a bidi control must not
+// reach the terminal, while the block carries the name as stored.
+TEST(ProfileMode, StoredUserNameIsPrintedEscapedAndSentAsStored) {
+    TempHome home;
+    tessa::test::write_file(home.profile("hostile"),
+                            profile_xml("  <username>alice&#13;FAKE\xC2\x9B" "2J\xE2\x80\xAE" "evil</username>\n"));
+    const std::string stored = "alice\rFAKE\xC2\x9B" "2J\xE2\x80\xAE" "evil";
+    SharedOutcome outcome;
+    char name[] = "hostile";
+    CliPluginRecord rec = profile_record(name);
+    const auto child = tessa::test::run_in_child([&] { return outcome.run(rec); }, "\nsecret\n");
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.out, "User Name\t\t: [alice\\rFAKE\\302\\2332J\\342\\200\\256evil]User Password\t\t: \n");
+    const auto block = decode_block(outcome->block, outcome->length);
+    ASSERT_TRUE(block.ok);
+    EXPECT_EQ(block.userName, stored);
+    EXPECT_EQ(outcome->lastUser, stored);
+}
+
 TEST(ProfileMode, UnreadableProfileEndsTheProcess) {
     TempHome home;
     tessa::test::write_file(home.profile("other-root"), "<?xml version=\"1.0\"?>\n<Vendor/>\n");
+    // One byte over the profile bound: refused before it is parsed.
+    const std::string head = "<?xml version=\"1.0\"?>\n<vendor><groupname>", tail = "</groupname></vendor>\n";
+    tessa::test::write_file(home.profile("too-large"),
+                            head + std::string(8193 - head.size() - tail.size(), 'g') + tail);
     const struct {
         const char *profile;
         const char *out;
         const char *err;
     } cases[] = {
         {"missing", "Error: Unsuccessfully Parsed the vendor profile data \n", "Could not XML parse the profile"},
+        {"too-large", "Error: Unsuccessfully Parsed the vendor profile data \n", "Could not XML parse the profile"},
         {"other-root", "Nortel plugin: Root element not found\nError: Unsuccessfully Parsed the vendor profile data \n",
          "Bad Profile!"},
     };

@@ -14,6 +14,7 @@
 
 #include "cli/tessaline.h"
 #include "tests/support/child_process.h"
+#include "tests/support/conf_modes.h"
 #include "tests/support/in_the_way.h"
 #include "tests/support/ipv4.h"
 #include "tests/support/temp_home.h"
@@ -81,11 +82,20 @@ TEST_F(RacoonConf, MatchesGoldenFiles) {
     }
 }
 
-TEST_F(RacoonConf, NewFileMode0660AndMaskLeftAt006) {
-    const CliPluginRecord rec = record(2, false, 2, 0);
-    ASSERT_EQ(nortel_write_racoon_conf_for_reparse(nullptr, &rec), 0);
-    EXPECT_EQ(tessa::test::file_mode(conf()), 0660u);
-    EXPECT_EQ(::umask(022), 006u);
+TEST_F(RacoonConf, OnlyItsUserCanWriteItWhateverTheUmaskAndMaskLeftAt006) {
+    const CliPluginRecord rec = record(2, false, 1, 2);
+    for (const unsigned hostUmask : tessa::test::kHostUmasks) {
+        for (const auto &row : tessa::test::kConfModeRows) {
+            SCOPED_TRACE(std::string(row.name) + ", umask 0" + std::to_string(hostUmask));
+            ::unlink(conf().c_str());
+            if (row.earlierMode != 0) tessa::test::write_file(conf(), "earlier\n", row.earlierMode);
+            ::umask(hostUmask);
+            ASSERT_EQ(nortel_write_racoon_conf_for_reparse(nullptr, &rec), 0);
+            EXPECT_EQ(tessa::test::file_mode(conf()), row.expected);
+            EXPECT_EQ(tessa::test::read_file(conf()), golden("psk_aggressive.conf", home_.path()));
+            EXPECT_EQ(::umask(022), 006u);
+        }
+    }
 }
 
 TEST_F(RacoonConf, ReplacesExistingFileWholeKeepingItsMode) {

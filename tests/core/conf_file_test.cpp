@@ -1,12 +1,17 @@
-// Closing a racoon.conf stream: a write that failed is reported even when every write after it
-// and the last flush succeed, as after a disk that was full for a moment.
+// Opening and closing a racoon.conf stream. The open is seen from inside: openat is wrapped at
+// link time, so a test can put another file at the name in the moment between the writer's look
+// at the file and its open. Closing: a write that failed is reported even when every write after
+// it and the last flush succeed, as after a disk that was full for a moment.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cstdarg>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -17,6 +22,99 @@
 #include "tests/support/temp_home.h"
 
 namespace {
+
+// Done once, just before the first open of an existing file of that name.
+struct BeforeOpen {
+    std::string name;
+    std::function<void()> action;
+};
+BeforeOpen g_beforeOpen;
+
+}  // namespace
+
+extern "C" {
+
+int __real_openat(int dir, const char *name, int flags, ...);
+int __wrap_openat(int dir, const char *name, int flags, ...) {
+    int mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = va_arg(ap, int);
+        va_end(ap);
+    }
+    if ((flags & O_CREAT) == 0 && g_beforeOpen.action && g_beforeOpen.name == name) {
+        const auto action = std::exchange(g_beforeOpen.action, nullptr);
+        action();
+    }
+    return __real_openat(dir, name, flags, mode);
+}
+
+}  // extern "C"
+
+namespace {
+
+using tessa::test::read_file;
+using tessa::test::write_file;
+
+tessa::UniqueFd open_dir(const std::string &path) {
+    return tessa::UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+TEST(ConfFileOpen, AFileSwappedInBetweenTheLookAndTheOpenIsRefused) {
+    // What the writer looked at is the user's own file; what it would open is another, put in
+    // its place by rename just then. Both are refused, and neither is written.
+    const struct {
+        const char *name;
+        bool (*swapIn)(const tessa::test::TempDir &dir);
+    } cases[] = {
+        {"another file of the user's",
+         [](const tessa::test::TempDir &dir) {
+             write_file(dir.file("swapped"), "swapped in\n");
+             return ::rename(dir.file("swapped").c_str(), dir.file("racoon.conf").c_str()) == 0;
+         }},
+        {"a hard link to another file",
+         [](const tessa::test::TempDir &dir) {
+             write_file(dir.file("other"), "swapped in\n");
+             return ::link(dir.file("other").c_str(), dir.file("swapped").c_str()) == 0 &&
+                    ::rename(dir.file("swapped").c_str(), dir.file("racoon.conf").c_str()) == 0;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const tessa::test::TempDir dir;
+        write_file(dir.file("racoon.conf"), "looked at\n");
+        bool swapped = false;
+        g_beforeOpen = {"racoon.conf", [&] { swapped = c.swapIn(dir); }};
+        tessa::FilePtr file = tessa::conf_file::create(open_dir(dir.path()), "racoon.conf");
+        g_beforeOpen = {};
+        ASSERT_TRUE(swapped) << "no swap: the file it looked at was never opened, or the swap failed";
+        EXPECT_EQ(file, nullptr);
+        EXPECT_EQ(read_file(dir.file("racoon.conf")), "swapped in\n");
+    }
+}
+
+TEST(ConfFileOpen, AFileWhoseModeCannotLoseSharedWriteIsLeftAsItWas) {
+    // Real uid the file's owner, effective uid another user's: the file is the user's own, but
+    // the host cannot take group and other write from it, so it is not written at all.
+    if (::geteuid() != 0) GTEST_SKIP() << "taking other uids needs root";
+    constexpr uid_t kOwner = 4242, kHost = 4343;
+    const tessa::test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    const std::string path = dir.file("racoon.conf");
+    write_file(path, "earlier\n", 0666);
+    ASSERT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
+    const std::string dirPath = dir.path();
+    const auto child = tessa::test::run_in_child([&dirPath] {
+        const tessa::UniqueFd directory = open_dir(dirPath);
+        if (::setresuid(kOwner, kHost, 0) != 0) return 99;
+        return tessa::conf_file::create(directory, "racoon.conf") == nullptr ? 0 : 1;
+    });
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(read_file(path), "earlier\n");
+    EXPECT_EQ(tessa::test::file_mode(path), 0666u);
+}
 
 TEST(ConfFileClose, WriteThatFailedBeforeTheLastIsStillReported) {
     const tessa::test::TempDir dir;

@@ -114,25 +114,27 @@ TEST(ProfileStoreEntities, PredefinedEntitiesAndCharacterReferencesStillRead) {
     EXPECT_STREQ(u, "bob");
 }
 
-// The profile of the report: 78 KB, an entity of 20,000 characters referred to 20,000 times in the
-// group name; expanded it asked for about 400 MB. A plain profile of the same size is read first,
-// then the entity profile, in a child whose address space is bounded, so that a regression fails
-// (the allocation is refused) instead of taking the machine's memory; the growth of the peak
-// resident size is checked too, which also works where the address space cannot be bounded.
+// An entity bomb that fits the profile bound: 7 KB, an entity of 1,000 characters referred to 500
+// times by a second one, which the group name refers to 1,500 times; expanded it asks for about
+// 750 MB. A plain profile of the same size is read first, then the entity profile, in a child
+// whose address space is bounded, so that a regression fails (the allocation is refused) instead
+// of taking the machine's memory; the growth of the peak resident size is checked too, which also
+// works where the address space cannot be bounded.
 TEST(ProfileStoreEntities, AnEntityBombIsRefusedWithoutGrowingThePeakMemory) {
     TempHome home;
     const std::string bomb = home.profile("bomb");
-    const std::string references = [] {
+    const auto repeated = [](const std::string &text, int times) {
         std::string s;
-        for (int i = 0; i < 20000; ++i) s += "&e;";
+        for (int i = 0; i < times; ++i) s += text;
         return s;
-    }();
-    write_file(bomb, std::string(kDeclaration) + "<!DOCTYPE vendor [<!ENTITY e \"" + std::string(20000, 'A') +
-                         "\">]>\n" + vendor(references));
+    };
+    write_file(bomb, std::string(kDeclaration) + "<!DOCTYPE vendor [<!ENTITY a \"" + std::string(1000, 'A') +
+                         "\"><!ENTITY b \"" + repeated("&a;", 500) + "\">]>\n" + vendor(repeated("&b;", 1500)));
     const std::string plain = home.profile("plain");
     const std::string bombBytes = read_file(bomb);
     write_file(plain, std::string(kDeclaration) + vendor(std::string(bombBytes.size() - 110, 'g')));
-    ASSERT_GT(bombBytes.size(), 78000u);
+    ASSERT_GT(bombBytes.size(), 7000u);
+    ASSERT_LT(bombBytes.size(), 8192u) << "the bomb must pass the size bound to reach the parse";
 
     constexpr long kAllowedGrowthKb = 48 * 1024;
     const auto child = tessa::test::run_in_child(

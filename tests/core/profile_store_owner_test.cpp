@@ -137,4 +137,44 @@ TEST(ProfileStoreOwner, OnlyTheRealOrEffectiveUsersOwnProfileIsTakenAsTheProfile
     }
 }
 
+// Root's own process takes a profile of any owner, so what it must never take an owner from is a
+// file that a link at the profile's name leads to: a symbolic link to another user's file (whose
+// one link makes it look like a profile of root's to take as it is) or a second hard link of it.
+// A rewrite leaves a new profile of the real user, root, at the name; an update is refused; the
+// other user's file keeps its owner, mode, links and bytes.
+TEST(ProfileStoreOwner, AsRootASaveThroughALinkLeavesTheProfileToTheRealUser) {
+    if (::getuid() != 0) GTEST_SKIP() << "giving files away needs root";
+    for (const char *link : {"symbolic link", "hard link"}) {
+        for (const char *operation : {"rewrite", "update"}) {
+            SCOPED_TRACE(std::string(link) + ", " + operation);
+            TempHome home;
+            const std::string victimPath = home.file("victim");
+            write_file(victimPath, kVictimProfile, 0640);
+            ASSERT_EQ(::chown(victimPath.c_str(), 4321, 4322), 0);
+            const std::string path = home.profile("office");
+            const bool symbolic = std::string(link) == "symbolic link";
+            ASSERT_EQ(symbolic ? ::symlink(victimPath.c_str(), path.c_str()) : ::link(victimPath.c_str(), path.c_str()),
+                      0);
+
+            const int saved = save(operation, path);
+            if (std::string(operation) == "update") {
+                EXPECT_EQ(saved, -1) << "the linked file was taken for the profile";
+            } else {
+                EXPECT_EQ(saved, 0);
+                const struct stat st = status_of(path);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_uid, ::getuid()) << "the new profile took the linked file's owner";
+                EXPECT_EQ(st.st_gid, ::getgid());
+                EXPECT_EQ(st.st_nlink, 1u);
+            }
+            const struct stat victim = status_of(victimPath);
+            EXPECT_EQ(victim.st_uid, 4321u);
+            EXPECT_EQ(victim.st_gid, 4322u);
+            EXPECT_EQ(victim.st_mode & 07777, 0640u);
+            EXPECT_EQ(victim.st_nlink, symbolic || std::string(operation) == "rewrite" ? 1u : 2u);
+            EXPECT_EQ(read_file(victimPath), kVictimProfile);
+        }
+    }
+}
+
 }  // namespace

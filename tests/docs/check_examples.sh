@@ -99,13 +99,15 @@ HOME=$home sh -c "$setup"
 printf 'grouppw\n' | "$tools/tessa-profile" create office --group office --gateway 192.0.2.10 --password-stdin > /dev/null
 
 # doctor on the home set up as the guide says, with this build's command-line plug-in standing in
-# for the installed one. The sample is from an amd64 machine; an i386 build's plug-in says so.
+# for the installed one. The sample is from an amd64 machine built with the default phrases; an
+# i386 build's plug-in, or a build of other phrases, says so.
 example "$src/docs/tessa-profile.md" doctor-clean > "$work/expected"
 {
     echo '$ tessa-profile doctor'
     (cd "$home" && HOME=$home "$tools/tessa-profile" doctor --plugin-dir "$build/cli" 2>&1) |
         sed -e "s|$home|/home/alice|g" -e "s|$build/cli|/usr/lib/quillane/plugins|g" -e 's/tessauser/alice/g' \
-            -e 's/ELF 32-bit i386/ELF 64-bit x86-64/'
+            -e 's/ELF 32-bit i386/ELF 64-bit x86-64/' -e 's/fits 32-bit x86 hosts/fits 64-bit x86 hosts/' \
+            -e 's/(fingerprint [0-9a-f]*)/(fingerprint 9306877936ed4e43)/'
 } > "$work/actual"
 compare "doctor on a clean set-up" "$work/expected" "$work/actual"
 
@@ -125,6 +127,7 @@ session() {  # DOC NAME
 
 session "$src/docs/codec-settings.md" phrase-cache
 session "$src/docs/codec-settings.md" phrase-known-answer
+session "$src/docs/codec-settings.md" phrase-fingerprint
 
 # Written by a build whose phrases were OTHERKEYPHRA and OTHERIVPHRAS, group password grouppw.
 printf '%s\n' '<?xml version="1.0"?>' '<vendor vendorname="nortel">' '  <groupname>office</groupname>' \

@@ -96,7 +96,9 @@ TEST_F(ProfileHooksTest, DialogLoadKeepsNothingOfThePreviousProfile) {
     ASSERT_EQ(nortel_write_profile(home_.profile("full").c_str(), "192.0.2.1"), 0);
     write_file(home_.profile("bare"), profile_xml(""));
     write_file(home_.profile("not xml"), "not xml");
-    for (const char *next : {"bare", "missing", "not xml"}) {
+    // Over the profile bound: refused before it is parsed, however well-formed.
+    write_file(home_.profile("too large"), profile_xml("<groupname>" + std::string(8192, 'g') + "</groupname>"));
+    for (const char *next : {"bare", "missing", "not xml", "too large"}) {
         SCOPED_TRACE(next);
         ASSERT_EQ(nortel_pm_load_from_vendor_profile(home_.profile("full").c_str()), 0);
         ASSERT_STREQ(text(w.passwdEntry), "s3cret");

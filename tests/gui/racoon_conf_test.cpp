@@ -14,6 +14,7 @@
 #include "gui/host_interface.h"
 #include "gui/plugin.h"
 #include "tests/support/child_process.h"
+#include "tests/support/conf_modes.h"
 #include "tests/support/in_the_way.h"
 #include "tests/support/temp_home.h"
 
@@ -60,19 +61,21 @@ TEST_F(RacoonConfTest, FilesMatchTheirGoldenCopies) {
     }
 }
 
-TEST_F(RacoonConfTest, NewFileGets0660AndTheMaskStays006) {
-    umask(077);
+TEST_F(RacoonConfTest, OnlyItsUserCanWriteItWhateverTheUmaskAndTheMaskStays006) {
     const RacoonConfRequest r = request_for(path_, "pre_shared_key", "off");
-    ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
-    EXPECT_EQ(file_mode(path_), 0660u);
-    const mode_t after = umask(022);
-    EXPECT_EQ(after, 006u);
-
-    // An existing file keeps its mode and is truncated.
-    write_file(path_, std::string(20000, '#'), 0600);
-    ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
-    EXPECT_EQ(file_mode(path_), 0600u);
-    EXPECT_EQ(read_file(path_), golden("pre_shared_key-off.conf"));
+    for (const unsigned hostUmask : kHostUmasks) {
+        for (const auto &row : kConfModeRows) {
+            SCOPED_TRACE(std::string(row.name) + ", umask 0" + std::to_string(hostUmask));
+            ::unlink(path_.c_str());
+            // An earlier file is truncated and rewritten.
+            if (row.earlierMode != 0) write_file(path_, std::string(20000, '#'), row.earlierMode);
+            umask(hostUmask);
+            ASSERT_EQ(nortel_write_racoon_conf(&r), 0);
+            EXPECT_EQ(file_mode(path_), row.expected);
+            EXPECT_EQ(read_file(path_), golden("pre_shared_key-off.conf"));
+            EXPECT_EQ(umask(022), 006u);
+        }
+    }
 }
 
 TEST_F(RacoonConfTest, AFieldFillingItsRoomIsReadUpToTheNextFieldOnly) {

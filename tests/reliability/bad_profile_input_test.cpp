@@ -81,12 +81,14 @@ TEST(BadProfileInput, Reader) {
         {"one over the command line", At::File, profile_with(std::string(128, 'g')), 0, "", std::string(128, 'g')},
         {"exact for the GUI", At::File, profile_with(std::string(255, 'g')), 0, "", std::string(255, 'g')},
         {"one over the GUI", At::File, profile_with(std::string(256, 'g')), 0, "", std::string(256, 'g')},
-        {"1 MB group name", At::File, profile_with(oneMegabyte), 0, "", oneMegabyte},
-        // libxml2 takes no text node or comment over 10,000,000 bytes: a clean parse failure.
+        {"4 KB group name", At::File, profile_with(std::string(4096, 'g')), 0, "", std::string(4096, 'g')},
+        // Past the profile bound (8 KB): refused before anything is parsed.
+        {"1 MB group name", At::File, profile_with(oneMegabyte), -1, "Could not XML parse the profile", "before"},
         {"10 MB group name", At::File, profile_with(tenMegabytes), -1, "Could not XML parse the profile", "before"},
         {"10 MB of comment", At::File, profile_with("office") + "<!--" + tenMegabytes + "-->\n", -1,
          "Could not XML parse the profile", "before"},
-        {"10 MB of elements", At::File, profile_with("office", "alice", manyElements), 0, "", "office"},
+        {"10 MB of elements", At::File, profile_with("office", "alice", manyElements), -1,
+         "Could not XML parse the profile", "before"},
         {"markup characters", At::File, profile_with("a&amp;b&lt;c&gt;d"), 0, "", "a&b<c>d"},
         {"UTF-8 name", At::File, profile_with("B\xc3\xbcro"), 0, "", "B\xc3\xbcro"},
         {"not UTF-8", At::File, profile_with("B\xfcro"), -1, "Could not XML parse the profile", "before"},
@@ -129,8 +131,9 @@ TEST(BadProfileInput, WriterRoundTrip) {
     const WriteRow rows[] = {
         {"markup characters", "a&b<c>d\"e'", "pw", "1.2.3.4", 0, "a&b<c>d\"e'"},
         {"UTF-8 name", "B\xc3\xbcro", "pw", "", 0, "B\xc3\xbcro"},
-        {"overlong name, cut on reading", std::string(5000, 'n'), "pw", std::string(5000, 'g'), 0,
+        {"overlong name, cut on reading", std::string(3000, 'n'), "pw", std::string(3000, 'g'), 0,
          std::string(127, 'n')},
+        {"larger than a profile may be", std::string(5000, 'n'), "pw", std::string(5000, 'g'), -1, ""},
         {"longest password", "office", std::string(55, 'p'), "", 0, "office"},
         {"password one over", "office", std::string(56, 'p'), "", -1, ""},
         {"tab in the name", "off\tice", "pw", "", 0, "off\tice"},
@@ -190,7 +193,7 @@ TEST(BadProfileInput, UserUpdateRoundTrip) {
     } rows[] = {
         {"markup characters", "a&b<c>d&amp;", "a&b<c>d&amp;"},
         {"UTF-8", "J\xc3\xbcrgen", "J\xc3\xbcrgen"},
-        {"overlong, cut on reading", std::string(10000, 'u'), std::string(127, 'u')},
+        {"overlong, cut on reading", std::string(5000, 'u'), std::string(127, 'u')},
         {"empty", "", ""},
     };
     TempHome home;

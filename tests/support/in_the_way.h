@@ -1,14 +1,17 @@
 #pragma once
 // What a user can put at a path where a host with more rights writes the user's own file: a
-// FIFO (empty, or with a buffer another process keeps full), a hard link to another file, another
-// user's file, a directory. Each is made at the path, and afterwards checked for what was written
-// into it or through it.
+// FIFO (empty, with a buffer another process keeps full, or with a reader blocked in its open
+// that any open for writing would release), a hard link to another file, another user's file, a
+// directory. Each is made at the path, and afterwards checked for what was written into it or
+// through it.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 namespace tessa::test {
 
-enum class InTheWayKind { EmptyFifo, FullFifo, HardLink, OtherUsersFile, Directory };
+enum class InTheWayKind { EmptyFifo, FullFifo, FifoWithBlockedReader, HardLink, OtherUsersFile, Directory };
 
 struct InTheWayRow {
     InTheWayKind kind;
@@ -39,6 +42,8 @@ private:
     std::string path_;
     std::string other_;  // the hard link's other name
     int fifo_ = -1;      // held open to keep a full buffer full
+    pid_t reader_ = -1;  // the process blocked in the FIFO's open
+    int released_ = -1;  // where the reader says its open returned
     bool made_ = false;
 };
 

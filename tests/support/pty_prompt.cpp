@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace tessa::test {
@@ -48,49 +49,81 @@ bool read_within(int fd, void *data, std::size_t size, std::chrono::milliseconds
            ::read(fd, data, size) == static_cast<ssize_t>(size);
 }
 
-// The job in a process group of its own, in the terminal's foreground: its group has a parent
-// in the session (the shell), so a stop signal stops it as it would at a real shell.
-void become_foreground_job() {
-    ::setpgid(0, 0);
+// Makes pgrp the terminal's foreground, from whichever group the caller is in: SIGTTOU, which a
+// caller in the background would be sent, is held back meanwhile.
+void give_terminal_to(pid_t pgrp) {
     sigset_t ttou, old;
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     ::sigprocmask(SIG_BLOCK, &ttou, &old);
-    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    ::tcsetpgrp(STDIN_FILENO, pgrp);
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// The job in a process group of its own, in the terminal's foreground or not: its group has a
+// parent in the session (the shell), so a stop signal stops it as it would at a real shell.
+void become_job(JobStart start) {
+    ::setpgid(0, 0);
+    if (start == JobStart::kForeground) give_terminal_to(::getpgrp());
+}
+
+constexpr char kForeground = 'f';
+constexpr char kShellsTurn = 'b';
+
 // Tells the test the job's pid, waits for it to end (stops are the test's business) and passes
-// its wait status on.
-[[noreturn]] void run_shell(pid_t job, int statusFd) {
+// its wait status on; meanwhile hands the terminal to the job or takes it back when the test
+// says so.
+[[noreturn]] void run_shell(pid_t job, int statusFd, int commandFd) {
     ::setpgid(job, job);
     if (!write_all(statusFd, &job, sizeof job)) _exit(2);
     int status = 0;
-    while (::waitpid(job, &status, 0) < 0) {
-        if (errno != EINTR) _exit(2);
+    for (;;) {
+        pollfd p{commandFd, POLLIN, 0};
+        char command = 0;
+        if (::poll(&p, 1, 5) == 1) {
+            if (::read(commandFd, &command, 1) != 1) commandFd = -1;  // the test is done telling
+        }
+        if (command == kForeground) {
+            give_terminal_to(job);
+            ::kill(-job, SIGCONT);
+        }
+        if (command == kShellsTurn) give_terminal_to(::getpgrp());
+        const pid_t ended = ::waitpid(job, &status, WNOHANG);
+        if (ended == job) break;
+        if (ended < 0 && errno != EINTR) _exit(2);
     }
     _exit(write_all(statusFd, &status, sizeof status) ? 0 : 2);
 }
 
 }  // namespace
 
-PtyJob::PtyJob() {
+PtyJob::PtyJob(JobStart start) {
     int status[2];
+    int command[2];
     if (::pipe(status) != 0) return;
+    if (::pipe(command) != 0) {
+        ::close(status[0]);
+        ::close(status[1]);
+        return;
+    }
     std::fflush(nullptr);
     shell_ = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (shell_ == 0) {
         ::close(status[0]);
+        ::close(command[1]);
         const pid_t job = ::fork();
         if (job < 0) _exit(2);
-        if (job > 0) run_shell(job, status[1]);
+        if (job > 0) run_shell(job, status[1], command[0]);
         ::close(status[1]);
-        become_foreground_job();
+        ::close(command[0]);
+        become_job(start);
         pid = 0;
         return;
     }
     ::close(status[1]);
+    ::close(command[0]);
     statusPipe_ = status[0];
+    commandPipe_ = command[1];
     if (shell_ < 0 || !read_within(statusPipe_, &pid, sizeof pid, kPatience)) pid = -1;
 }
 
@@ -103,11 +136,31 @@ PtyJob::~PtyJob() {
     ::waitpid(shell_, nullptr, 0);
     if (master >= 0) ::close(master);
     if (statusPipe_ >= 0) ::close(statusPipe_);
+    if (commandPipe_ >= 0) ::close(commandPipe_);
+}
+
+bool PtyJob::bring_to_foreground() { return commandPipe_ >= 0 && write_all(commandPipe_, &kForeground, 1); }
+
+bool PtyJob::take_terminal_back() {
+    if (commandPipe_ < 0 || !write_all(commandPipe_, &kShellsTurn, 1)) return false;
+    const auto deadline = Clock::now() + kPatience;
+    while (::tcgetpgrp(master) == pid) {
+        if (Clock::now() >= deadline) return false;
+        ::poll(nullptr, 0, 1);
+    }
+    return true;
 }
 
 bool echo_on(int fd) {
     termios t{};
     return ::tcgetattr(fd, &t) == 0 && (t.c_lflag & ECHO) != 0;
+}
+
+bool set_local_flags(int fd, tcflag_t flags, bool on) {
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0) return false;
+    t.c_lflag = on ? (t.c_lflag | flags) : (t.c_lflag & ~flags);
+    return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
 bool wait_until_hidden_and_waiting(const PtyJob &job, std::string &screen, std::string_view shown,
@@ -129,6 +182,26 @@ bool wait_until_stopped(const PtyJob &job, std::string &screen) {
         if (!read_some(job.master, screen)) return false;
     }
     return false;
+}
+
+std::size_t count_of(const std::string &screen, std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + text.size())) ++count;
+    return count;
+}
+
+std::vector<int> terminating_signals() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+    return signals;
+}
+
+std::string signal_row_name(int sig) {
+    if (sig >= SIGRTMIN && sig <= SIGRTMAX) return "RTMIN_" + std::to_string(sig - SIGRTMIN);
+    const char *name = ::sigabbrev_np(sig);
+    return name != nullptr ? name : "SIG" + std::to_string(sig);
 }
 
 bool wait_for_end(PtyJob &job, int &status, std::string &screen) {

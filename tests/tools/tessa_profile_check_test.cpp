@@ -25,6 +25,13 @@ std::string with_password_text(const std::string &profile, const std::string &te
     return profile.substr(0, open) + text + profile.substr(close);
 }
 
+// The profile with a comment before its end, so that it is size bytes.
+std::string grown_to(const std::string &profile, std::size_t size) {
+    const std::size_t end = profile.rfind("</vendor>");
+    const std::string comment = "<!--" + std::string(size - profile.size() - 7, 'c') + "-->";
+    return profile.substr(0, end) + comment + profile.substr(end);
+}
+
 class DamagedProfile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,6 +74,8 @@ TEST_F(DamagedProfile, CheckFindsEachFaultAndStillPassesTheGoodOne) {
          "FAIL  group password: encoded group password longer than 127 characters"},
         {"no password element", replaced(good_, "grouppasswd", "other"), 0600,
          "FAIL  group password: no group password"},
+        {"one byte over the profile bound", grown_to(good_, 8193), 0600,
+         "FAIL  parses as XML (Could not XML parse the profile)"},
     };
     for (const Damage &d : damages) {
         SCOPED_TRACE(d.label);
@@ -118,17 +127,21 @@ TEST_F(DamagedProfile, ShowMarksAnUndecodablePasswordOnReveal) {
 }
 
 // The tool reads the gateway address itself, beside the store's read: that parse must refuse an
-// entity as the store does, or a profile of less than 64 KiB (the most the tool reads) holding
-// 14,000 references to a 16,000-character entity asks for hundreds of megabytes. The peak resident
-// size of the tool's runs tells, whatever they print.
+// entity as the store does, or a profile within the profile bound (7 KB here: an entity of 1,000
+// characters referred to 500 times by a second one, which the gateway refers to 1,500 times) asks
+// for hundreds of megabytes. The peak resident size of the tool's runs tells, whatever they print.
 TEST(TessaProfileEntities, AnEntityBombInTheGatewayIsRefusedWithoutTheMemory) {
     TempHome home;
-    std::string references;
-    for (int i = 0; i < 14000; ++i) references += "&e;";
-    write_file(home.profile("bomb"), "<?xml version=\"1.0\"?>\n<!DOCTYPE vendor [<!ENTITY e \"" +
-                                         std::string(16000, 'A') + "\">]>\n<vendor vendorname=\"nortel\">"
-                                         "<groupname>g</groupname><gatewayip>" + references +
-                                         "</gatewayip></vendor>\n");
+    const auto repeated = [](const std::string &text, int times) {
+        std::string s;
+        for (int i = 0; i < times; ++i) s += text;
+        return s;
+    };
+    const std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE vendor [<!ENTITY a \"" + std::string(1000, 'A') +
+                             "\"><!ENTITY b \"" + repeated("&a;", 500) + "\">]>\n<vendor vendorname=\"nortel\">"
+                             "<groupname>g</groupname><gatewayip>" + repeated("&b;", 1500) + "</gatewayip></vendor>\n";
+    ASSERT_LT(bomb.size(), 8192u) << "the bomb must pass the size bound to reach the parse";
+    write_file(home.profile("bomb"), bomb);
     for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{{"show", "bomb"}, {"check"}}) {
         SCOPED_TRACE(args[0]);
         const ToolResult r = run_tool(args);

@@ -316,12 +316,13 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
      {"no plug-in in ", "quillane-plugin-tessaline"}},
     {"plug-in is not ELF", [](const UserSetUp &s) { write_file(s.plugins().file("libtessapane.so"), "#!/bin/sh\n"); }, {},
      {"libtessapane.so is not an ELF file", "install the plug-in again"}},
-    {"plug-in is a link",
+    {"plug-in is a link to nothing",
      [](const UserSetUp &s) {
-         ASSERT_EQ(::symlink(s.plugins().file("libtessaline.so").c_str(), s.plugins().file("libtessapane.so").c_str()), 0);
+         ASSERT_EQ(::symlink(s.plugins().file("gone.so").c_str(), s.plugins().file("libtessapane.so").c_str()), 0);
      },
      {},
-     {"libtessapane.so is a symbolic link, not checked (links are not followed)"}},
+     {"libtessapane.so (a symbolic link to ", "gone.so) cannot be read: No such file or directory",
+      "install the plug-in again"}},
     {"no password database entry", [](const UserSetUp &) { TempHome::remove_user_entry(); }, {},
      {"has no home directory in the password database"}},
     {"unknown user", [](const UserSetUp &) {}, {"--user", "nosuchuser"},

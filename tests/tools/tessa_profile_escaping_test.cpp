@@ -58,6 +58,20 @@ TEST(TessaProfileEscaping, ListAndShowPrintOneRowPerProfileWithControlsEscaped) 
     }
 }
 
+// A right-to-left override in a name turns what follows it around on the screen, and a zero
+// width space hides a difference: both are shown by their bytes, so the row reads as stored.
+TEST(TessaProfileEscaping, BidiControlsAndInvisibleCharactersCannotReorderARow) {
+    TempHome home;
+    write_file(home.profile("rtl"), profile_xml("of\xE2\x80\xAE" "eciff", "bo\xE2\x80\x8B" "b"));
+    const ToolResult list = run_tool({"list"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out,
+              "PROFILE  GROUP                GATEWAY     USER\n"
+              "rtl      of\\342\\200\\256eciff  192.0.2.10  bo\\342\\200\\213b\n");
+    const ToolResult show = run_tool({"show", "rtl"});
+    EXPECT_NE(show.out.find("Group name:     of\\342\\200\\256eciff\n"), std::string::npos) << show.out;
+}
+
 // The clear password goes through the same escaping on its way out.
 TEST(TessaProfileEscaping, RevealedPasswordIsEscaped) {
     TempHome home;

@@ -14,49 +14,16 @@
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/group_password.h"
 #include "tools/tessa_profile/output.h"
+#include "tools/tessa_profile/profile_texts.h"
 #include "tools/tessa_profile/profiles.h"
 
 namespace tessa::profile_tool {
 namespace {
 
-// The store's own rule first, then the command-line plug-in's field.
-bool group_name_acceptable(const std::string &group) {
-    using tessa::profile::GroupNameProblem;
-    switch (tessa::profile::group_name_problem(group)) {
-        case GroupNameProblem::None: break;
-        case GroupNameProblem::Empty:
-            report("refused: the group name is empty");
-            return false;
-        case GroupNameProblem::Space:
-            report("refused: the group name %s contains a space", quoted(group).c_str());
-            return false;
-        case GroupNameProblem::NotText:
-            report("refused: the group name holds bytes that are not UTF-8 text a profile can store");
-            return false;
-    }
-    if (holds_control_character(group)) {
-        report("refused: the group name holds a control character");
-        return false;
-    }
-    // Nothing is written that a plug-in would cut.
-    if (tessa::profile::cuts(tessa::profile::kCliField, group.size())) {
-        report("refused: the group name is longer than %zu bytes", tessa::profile::kept_bytes(tessa::profile::kCliField));
-        return false;
-    }
-    return true;
-}
-
-bool gateway_acceptable(const std::optional<std::string> &gateway) {
-    if (!gateway) return true;
-    if (!tessa::profile::storable_text(*gateway)) {
-        report("refused: the gateway address holds bytes that are not UTF-8 text a profile can store");
-        return false;
-    }
-    if (holds_control_character(*gateway)) {
-        report("refused: the gateway address holds a control character");
-        return false;
-    }
-    return true;
+// What the store refuses, checked first so that the user is told why.
+bool texts_acceptable(const std::string &group, const std::optional<std::string> &gateway) {
+    if (!profile_text_acceptable_or_report(kGroupNameText, group)) return false;
+    return !gateway || profile_text_acceptable_or_report(kGatewayText, *gateway);
 }
 
 bool may_write_at(const ProfileDirectory &directory, const std::string &name, bool force) {
@@ -79,7 +46,7 @@ bool may_write_at(const ProfileDirectory &directory, const std::string &name, bo
 int run_create(const Invocation &inv) {
     const std::string &name = inv.operands[0];
     const std::string &group = *inv.group;
-    if (!profile_name_acceptable_or_report(name) || !group_name_acceptable(group) || !gateway_acceptable(inv.gateway))
+    if (!profile_name_acceptable_or_report(name) || !texts_acceptable(group, inv.gateway))
         return kExitFailed;
     const auto profile = locate_profile_or_report(name);
     if (!profile || !may_write_at(profile->directory, name, inv.force)) return kExitFailed;

@@ -229,7 +229,7 @@ int run_doctor(const Invocation &inv) {
         }
     }
     blocks.push_back(Block{});
-    check_plugin_directory(plugin_directory(inv), blocks.back().report);
+    check_plugin_directory(plugin_directory(inv), blocks.back().report, inv.host);
 
     Totals totals;
     for (const Block &b : blocks) totals.add(b.report);

@@ -6,38 +6,16 @@
 #include "core/profile_store.h"
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/output.h"
+#include "tools/tessa_profile/profile_texts.h"
 #include "tools/tessa_profile/profiles.h"
 
 namespace tessa::profile_tool {
-namespace {
-
-bool user_name_acceptable(const std::string &user) {
-    if (user.empty()) {
-        report("refused: the user name is empty");
-        return false;
-    }
-    if (!tessa::profile::storable_text(user)) {
-        report("refused: the user name holds bytes that are not UTF-8 text a profile can store");
-        return false;
-    }
-    if (holds_control_character(user)) {
-        report("refused: the user name holds a control character");
-        return false;
-    }
-    // Nothing is written that a plug-in would cut.
-    if (tessa::profile::cuts(tessa::profile::kCliField, user.size())) {
-        report("refused: the user name is longer than %zu bytes", tessa::profile::kept_bytes(tessa::profile::kCliField));
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 int run_set_user(const Invocation &inv) {
     const std::string &name = inv.operands[0];
     const std::string &user = inv.operands[1];
-    if (!profile_name_acceptable_or_report(name) || !user_name_acceptable(user)) return kExitFailed;
+    if (!profile_name_acceptable_or_report(name) || !profile_text_acceptable_or_report(kUserNameText, user))
+        return kExitFailed;
     const auto profile = find_profile_or_report(name);
     if (!profile) return kExitFailed;
     const StoreOutcome updated = call_store([&] { return nortel_profile_update_user(profile->path.c_str(), user.c_str()); });

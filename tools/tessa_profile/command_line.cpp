@@ -8,28 +8,6 @@
 namespace tessa::profile_tool {
 namespace {
 
-struct OptionSpec {
-    std::string_view name;
-    Option bit;
-    bool Invocation::*flag;  // set for a flag, else null
-    std::optional<std::string> Invocation::*value;  // set for an option with a value, else null
-    std::string_view valueName;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {"--reveal", kReveal, &Invocation::reveal, nullptr, {}},
-    {"--force", kForce, &Invocation::force, nullptr, {}},
-    {"--password-stdin", kPasswordStdin, &Invocation::passwordStdin, nullptr, {}},
-    {"--group", kGroup, nullptr, &Invocation::group, "GROUP"},
-    {"--gateway", kGateway, nullptr, &Invocation::gateway, "ADDRESS"},
-    {"--user", kUser, nullptr, &Invocation::user, "USER"},
-    {"--admin-socket", kAdminSocket, nullptr, &Invocation::adminSocket, "PATH"},
-    {"--plugin-dir", kPluginDir, nullptr, &Invocation::pluginDir, "DIR"},
-    {"--quiet", kQuiet, &Invocation::quiet, nullptr, {}},
-    {"--format", kFormat, nullptr, &Invocation::format, "FORMAT"},
-    {"--all-users", kAllUsers, &Invocation::allUsers, nullptr, {}},
-};
-
 const OptionSpec *find_option(std::string_view name) {
     for (const OptionSpec &o : kOptions)
         if (o.name == name) return &o;
@@ -92,6 +70,7 @@ public:
         if (argc_ < 2) return fail("no command given");
         const std::string_view first = argv_[1];
         if (is_help(first)) return help();
+        if (first == kVersionOption) return version();
         const Command *command = find_command(commands_, first);
         if (command == nullptr) {
             if (!first.empty() && first[0] == '-') return fail(leading_option_error(first));
@@ -110,6 +89,14 @@ private:
         result_ = ParseResult{};
         result_.ok = true;
         result_.invocation.command = find_command(commands_, kHelpCommand);
+        return result_;
+    }
+
+    // Alone, as programs take it; with anything after it, a usage error.
+    ParseResult version() {
+        if (argc_ > 2) return fail("option " + std::string(kVersionOption) + " takes no arguments");
+        result_.ok = true;
+        result_.version = true;
         return result_;
     }
 

@@ -105,7 +105,9 @@ bool list_profile_directory(int directory, ProfileEntries &out);
 void check_profiles(const User &user, const Directories &dirs, const std::optional<std::string> &only,
                     Report &report);
 void check_admin_socket(const std::string &path, const User *user, Report &report);
-void check_plugin_directory(const std::string &directory, Report &report);
+// With host (the host's executable), a plug-in of another ELF class or machine is a problem.
+void check_plugin_directory(const std::string &directory, Report &report,
+                            const std::optional<std::string> &host = std::nullopt);
 // Root checking another user: the same paths opened from a process with that user's rights.
 void check_access_as_user(const User &user, const Directories &dirs, Report &report);
 // The plug-in files in `directory`, read from the user's rights as the host's loader reads them.

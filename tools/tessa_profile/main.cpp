@@ -1,9 +1,13 @@
-// tessa-profile: the table of commands, --help written from it, and the dispatch.
+// tessa-profile: the table of commands, --help written from it and the table of options,
+// --version, and the dispatch.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <string_view>
 
+#include "core/phrase_note.h"
 #include "tools/tessa_profile/commands.h"
 #include "tools/tessa_profile/output.h"
 
@@ -32,13 +36,14 @@ constexpr Command kCommands[] = {
      "check that each profile (or NAME) parses, has a vendor\n"
      "root, a decodable group password of at most 55 bytes, no\n"
      "text longer than a plug-in reads, and mode 0600"},
-    {"doctor", run_doctor, 0, 1, kUser | kAdminSocket | kPluginDir | kQuiet | kFormat | kAllUsers, 0,
-     "doctor [NAME] [--user USER] [--all-users] [--admin-socket PATH] [--plugin-dir DIR] [--quiet] [--format text|json]",
+    {"doctor", run_doctor, 0, 1, kUser | kAdminSocket | kPluginDir | kHost | kQuiet | kFormat | kAllUsers, 0,
+     "doctor [NAME] [--user USER] [--all-users] [--admin-socket PATH] [--plugin-dir DIR] [--host PROGRAM]"
+     " [--quiet] [--format text|json]",
      "check the user's set-up as the host and the plug-ins\n"
      "will find it: home, directories, /proc, racoon.conf,\n"
-     "each profile (or NAME), the admin socket, the plug-ins;\n"
-     "changes nothing, and prints the command that would fix\n"
-     "each problem"},
+     "each profile (or NAME), the admin socket, the plug-ins\n"
+     "(their machine and codec phrases); changes nothing, and\n"
+     "prints the command that would fix each problem"},
     {kHelpCommand, run_help, 0, 1, 0, 0, "help [COMMAND], --help, -h", "this text, or the entry of COMMAND"},
 };
 
@@ -51,6 +56,23 @@ constexpr bool has_help_command() {
 }
 static_assert(has_help_command(), "--help runs the help command of the table");
 
+// A word of the synopsis: "--force" in "[--force]" or "--group GROUP", never inside another name.
+constexpr bool names_option(std::string_view synopsis, std::string_view option) {
+    for (std::size_t at = synopsis.find(option); at != std::string_view::npos; at = synopsis.find(option, at + 1)) {
+        const std::size_t end = at + option.size();
+        if (end == synopsis.size() || synopsis[end] == ' ' || synopsis[end] == ']') return true;
+    }
+    return false;
+}
+
+constexpr bool synopses_name_their_options() {
+    for (const Command &command : kCommands)
+        for (const OptionSpec &option : kOptions)
+            if (names_option(command.synopsis, option.name) != ((command.options & option.bit) != 0)) return false;
+    return true;
+}
+static_assert(synopses_name_their_options(), "each synopsis shows exactly the options its command takes");
+
 constexpr const char kUsageHead[] =
     "Usage: tessa-profile COMMAND [ARGUMENTS]\n"
     "Works on the vendor profiles in ~/.quillane/vendorprofiles of the user who runs it\n"
@@ -58,12 +80,14 @@ constexpr const char kUsageHead[] =
     "\n"
     "Commands:\n";
 
+constexpr const char kVersionLine[] = "  --version                 the version and the codec phrases' fingerprint\n";
+
 constexpr const char kUsageTail[] =
     "\n"
     "The group password is never taken from the command line.\n"
     "\n"
     "Exit status: 0 success, 1 a check failed, input was refused or a profile could not be\n"
-    "read or written, 2 usage error.\n";
+    "read or written, 2 usage error, 3 doctor: nothing failed but a check could not be made.\n";
 
 // Descriptions start in this column; a synopsis that leaves no two spaces before it stands on a
 // line of its own.
@@ -88,10 +112,28 @@ void print_command(const Command &command, std::FILE *out) {
     }
 }
 
+// "  --group GROUP" and the option's help line, in the descriptions' column.
+void print_option(const OptionSpec &option, std::FILE *out) {
+    std::string spelled = "  " + std::string(option.name);
+    if (!option.valueName.empty()) spelled += " " + std::string(option.valueName);
+    spelled.resize(std::max(spelled.size() + 2, kDescriptionColumn), ' ');
+    std::fprintf(out, "%s%.*s\n", spelled.c_str(), static_cast<int>(option.help.size()), option.help.data());
+}
+
 const Command *find_command(std::string_view name) {
     for (const Command &command : kCommandList)
         if (command.name == name) return &command;
     return nullptr;
+}
+
+#ifndef TESSA_RELEASE_VERSION
+#error "TESSA_RELEASE_VERSION: the release, as debian/changelog names it"
+#endif
+
+int print_version() {
+    std::printf("tessa-profile %s\ncodec phrases: fingerprint %s\n", TESSA_RELEASE_VERSION,
+                tessa::phrase_note::hex(tessa::phrase_note::this_build()).c_str());
+    return kExitOk;
 }
 
 int run_help(const Invocation &invocation) {
@@ -107,6 +149,9 @@ int run_help(const Invocation &invocation) {
     }
     std::fputs(kUsageHead, stdout);
     for (const Command &command : kCommandList) print_command(command, stdout);
+    std::fputs("\nOptions:\n", stdout);
+    for (const OptionSpec &option : kOptions) print_option(option, stdout);
+    std::fputs(kVersionLine, stdout);
     std::fputs(kUsageTail, stdout);
     return kExitOk;
 }
@@ -120,6 +165,7 @@ int main(int argc, char **argv) {
         std::fputs("Try 'tessa-profile --help'.\n", stderr);
         return kExitUsage;
     }
+    if (parsed.version) return print_version();
     silence_xml_errors();
     return parsed.invocation.command->run(parsed.invocation);
 }

@@ -60,46 +60,6 @@ private:
     StoreMessageCapture *outer_;
 };
 
-bool is_control(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-// Hands the escaped text to put piece by piece, keeping no copy of its own: the clear password
-// goes through here on its way to standard output.
-template <typename Put>
-void escape_into(std::string_view text, bool quote, Put put) {
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t c = 0;
-        const std::size_t length = tessa::profile::utf8_sequence_at(text, at, c);
-        const bool octal = length == 0 || (is_control(c) && c != '\n' && c != '\t' && c != '\r');
-        if (octal) {  // a control character, or a byte that is not UTF-8, byte by byte
-            for (std::size_t k = 0; k < (length == 0 ? 1 : length); ++k) {
-                const unsigned char byte = static_cast<unsigned char>(text[at + k]);
-                const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)),
-                                       static_cast<char>('0' + ((byte >> 3) & 7)), static_cast<char>('0' + (byte & 7))};
-                put(std::string_view(digits, sizeof digits));
-            }
-        } else if (c == '\n') {
-            put("\\n");
-        } else if (c == '\t') {
-            put("\\t");
-        } else if (c == '\r') {
-            put("\\r");
-        } else if (c == '\\' || (quote && c == '"')) {
-            put("\\");
-            put(text.substr(at, 1));
-        } else {
-            put(text.substr(at, length));
-        }
-        at += length == 0 ? 1 : length;
-    }
-}
-
-std::string escape(std::string_view text, bool quote) {
-    std::string out;
-    out.reserve(text.size());
-    escape_into(text, quote, [&out](std::string_view piece) { out += piece; });
-    return out;
-}
-
 void ignore_generic(void *, const char *, ...) {}
 void ignore_structured(void *, xmlErrorPtr) {}
 
@@ -113,24 +73,6 @@ void report(const char *format, ...) {
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fputc('\n', stderr);
-}
-
-std::string escaped(std::string_view text) { return escape(text, false); }
-
-void put_escaped(std::string_view text, std::FILE *out) {
-    escape_into(text, false, [out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
-}
-
-std::string quoted(std::string_view text) { return "\"" + escape(text, true) + "\""; }
-
-bool holds_control_character(std::string_view text) noexcept {
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t c = 0;
-        const std::size_t length = tessa::profile::utf8_sequence_at(text, at, c);
-        if (length != 0 && is_control(c)) return true;
-        at += length != 0 ? length : 1;
-    }
-    return false;
 }
 
 StoreOutcome call_store(const std::function<int()> &call) {

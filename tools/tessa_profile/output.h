@@ -8,27 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/escaped_text.h"
+
 namespace tessa::profile_tool {
 
 // "tessa-profile: ", the message and a line end on standard error, after what is on standard output.
 void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// A text from a profile or a file name as the tool prints it: a backslash doubled, line feed,
-// tab and carriage return as \n, \t and \r, every other control character (C0, DEL, C1) and
-// every byte that is not UTF-8 as a backslash and three octal digits (\033), so that one
-// profile stays one row and nothing in it drives the terminal.
-std::string escaped(std::string_view text);
-
-// The same written to out, with no copy of the text made on the way (for the clear password).
-void put_escaped(std::string_view text, std::FILE *out);
-
-// A name as messages quote it: escaped, in double quotes, with quotes escaped too, so that no
-// name reads as a part of the message around it.
-std::string quoted(std::string_view text);
-
-// True when the text holds a character that escaped() shows escaped for being a control
-// character (C0, DEL or C1).
-bool holds_control_character(std::string_view text) noexcept;
+// What the tool prints from a profile or a file name goes through the core's one escaping.
+using tessa::escaped;
+using tessa::holds_control_character;
+using tessa::put_escaped;
+using tessa::quoted;
 
 // What one call into the store gave.
 struct StoreOutcome {

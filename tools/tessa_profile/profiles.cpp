@@ -18,6 +18,7 @@
 #include "core/fixed_field.h"
 #include "core/nortel_core.h"
 #include "core/profile_store.h"
+#include "core/profile_store_file.h"
 #include "core/profile_store_parse.h"
 #include "core/user_home.h"
 #include "tools/tessa_profile/output.h"
@@ -62,28 +63,6 @@ bool profile_exists_or_report(const ProfileDirectory &directory, const std::stri
 
 // ---- the gatewayip element, which the store's reader skips ----
 
-// A profile is a few hundred bytes; anything larger than this is not read for its gateway.
-constexpr std::size_t kMaxProfileBytes = 64 * 1024;
-
-bool read_bounded(const std::string &path, std::vector<char> &out) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    if (!fd.valid()) return false;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > kMaxProfileBytes) return false;
-    out.resize(kMaxProfileBytes + 1);
-    std::size_t used = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), out.data() + used, out.size() - used);
-        if (n < 0) return false;
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-        if (used > kMaxProfileBytes) return false;  // grew while being read
-    }
-    out.resize(used);
-    return true;
-}
-
 bool named(const xmlNode *node, const char *name) {
     return node->name != nullptr && std::strcmp(reinterpret_cast<const char *>(node->name), name) == 0;
 }
@@ -91,10 +70,13 @@ bool named(const xmlNode *node, const char *name) {
 // The text of the last gatewayip child of a vendor root; nullopt when there is none or the file
 // cannot be read or parsed.
 std::optional<std::string> read_gateway_address(const std::string &path) {
-    std::vector<char> bytes;
-    if (!read_bounded(path, bytes) || bytes.empty()) return std::nullopt;
-    // The store's own parse: no network, no DTD, no entity ever expanded.
-    XmlDocPtr doc = tessa::profile::parse_profile_memory(bytes.data(), bytes.size());
+    // The store's own read and parse: its bound, no link followed, no DTD, no entity expanded.
+    tessa::profile::Location location;
+    tessa::profile::ProfileBytes bytes;
+    if (!tessa::profile::open_location(path.c_str(), location) ||
+        tessa::profile::read_profile_bytes(location, bytes) != BoundedRead::Done)
+        return std::nullopt;
+    XmlDocPtr doc = tessa::profile::parse_profile_memory(bytes.data.get(), bytes.size);
     if (!doc) return std::nullopt;
     const xmlNode *root = xmlDocGetRootElement(doc.get());
     if (root == nullptr || !named(root, "vendor")) return std::nullopt;
