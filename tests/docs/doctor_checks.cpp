@@ -13,6 +13,7 @@ const char *status_word(tessa::profile_tool::doctor::Status status) {
     switch (status) {
         case Status::Warn: return "warn";
         case Status::Unknown: return "??";
+        case Status::NotChecked: return "--";
         default: return "FAIL";
     }
 }

@@ -71,9 +71,6 @@ public:
     // The row's problem: Fail, Warn or Unknown, as the row says.
     void problem(CheckId id, std::string subject, const Values &values = {});
     void not_checked(const std::string &text);
-    // Lines the plug-in checks make by hand.
-    void ok(const std::string &text);
-    void problem(const std::string &text, const std::string &fix);
 
     int problems() const noexcept;
     bool unchecked() const noexcept;  // something could not be checked
@@ -105,6 +102,15 @@ bool list_profile_directory(int directory, ProfileEntries &out);
 void check_profiles(const User &user, const Directories &dirs, const std::optional<std::string> &only,
                     Report &report);
 void check_admin_socket(const std::string &path, const User *user, Report &report);
+// The files a host loads from the plug-in directory, and which host loads each.
+struct PluginFile {
+    const char *file;
+    const char *loadedBy;
+};
+inline constexpr PluginFile kPluginFiles[] = {
+    {"libtessaline.so", "the command-line client"},
+    {"libtessapane.so", "the GUI"},
+};
 // With host (the host's executable), a plug-in of another ELF class or machine is a problem.
 void check_plugin_directory(const std::string &directory, Report &report,
                             const std::optional<std::string> &host = std::nullopt);
@@ -119,8 +125,8 @@ const char *kind_of(mode_t mode);  // "a FIFO", "a symbolic link", ...
 std::string owner_name(uid_t uid);
 std::string group_name(gid_t gid);
 std::string without_trailing_slashes(std::string path);
-// A path or name inside a fix the plug-in checks write by hand: its shell word, or the escaped
-// text when no word carries it.
+// A path or name inside a fix put together by hand: its shell word, or the escaped text when no
+// word carries it.
 std::string shell_word(std::string_view name);
 
 }  // namespace tessa::profile_tool::doctor

@@ -102,9 +102,9 @@ void check_access_as_user(const User &user, const Directories &dirs, Report &rep
 
 void check_plugins_as_user(const User &user, const std::string &directory, Report &report) {
     std::vector<std::string> present;
-    for (const char *file : {"libtessaline.so", "libtessapane.so"}) {
+    for (const PluginFile &plugin : kPluginFiles) {
         struct stat st {};
-        const std::string path = without_trailing_slashes(directory) + "/" + file;
+        const std::string path = without_trailing_slashes(directory) + "/" + plugin.file;
         if (::stat(path.c_str(), &st) == 0) present.push_back(path);
     }
     for (const std::string &path : present) {

@@ -5,6 +5,11 @@
 namespace tessa::profile_tool::doctor {
 namespace {
 
+constexpr char kReinstall[] = "install the plug-in again (its package, or cmake --install)";
+constexpr char kOneBuild[] =
+    "install the plug-ins and tessa-profile from one build, made with the phrases of the site's IKE daemon and "
+    "profiles (codec-settings.md)";
+
 constexpr Check kChecks[] = {
     {"user-entry", "the user's password-database entry", "home directory {HOME} (password database, user {USER})",
      "{WHO} has no home directory in the password database",
@@ -143,7 +148,35 @@ constexpr Check kChecks[] = {
      "the user's access could not be tested: {ERROR}", "run doctor as the user for the rest", Status::Unknown},
     {"plugin-as-user", "each plug-in as the user's host loads it", "{PATH}: {USER} can read it",
      "{PATH}: {USER} cannot read it: {ERROR}", "{FIX}"},
-    {"plugin", "the plug-in directory and the plug-ins in it", "{TEXT}", "{TEXT}", "{FIX}"},
+    {"host-unreadable", "the host's program (--host)", "", "the host {HOST} cannot be read: {ERROR}",
+     "name the host's executable with --host"},
+    {"host-not-elf", "the host's program (--host)", "", "the host {HOST} is {WHAT}",
+     "name the host's executable with --host"},
+    {"plugin-directory", "the plug-in directory", "", "the plug-in directory {DIR} cannot be opened: {ERROR}",
+     "install the plug-ins (their packages, or cmake --install), or name the directory with --plugin-dir"},
+    {"plugin-unreadable", "each plug-in file, opened as the host's loader opens it", "",
+     "{PATH} cannot be read: {ERROR}", kReinstall},
+    {"plugin-kind", "each plug-in file, opened as the host's loader opens it", "",
+     "{PATH} is {KIND}, not a plug-in file", kReinstall},
+    {"plugin-not-elf", "each plug-in file's ELF header", "", "{PATH} is {WHAT}", kReinstall},
+    {"plugin-machine", "each plug-in's ELF class and machine, against the host's with --host",
+     "{PATH}: ELF {BITS}-bit {MACHINE}, the plug-in for {LOADER}; {FITS}",
+     "{PATH}: ELF {BITS}-bit {MACHINE}, the plug-in for {LOADER}; the host is {HOST_KIND}: this plug-in cannot be "
+     "loaded by it",
+     "install the plug-in built for the host's machine (the package of the host's architecture)"},
+    {"plugin-phrase-note", "each plug-in's phrase note", "",
+     "{PATH}: its codec phrases cannot be told, the file carries no phrase fingerprint", "", Status::NotChecked},
+    {"plugin-phrases", "each plug-in's codec phrases against this tool's",
+     "{PATH}: the codec phrases of this tool's build (fingerprint {TOOL})",
+     "{PATH} was built with other codec phrases than this tool (fingerprint {PLUGIN}, this tool's {TOOL})",
+     kOneBuild},
+    {"plugins-phrases-differ", "the two plug-ins' codec phrases", "",
+     "{CLI} and {GUI} were built with different codec phrases (fingerprints {CLI_PHRASES} and {GUI_PHRASES}): "
+     "profiles one writes the other cannot read",
+     kOneBuild},
+    {"plugin-none", "which plug-ins the plug-in directory holds", "{MISSING} not in {DIR} (one plug-in is enough)",
+     "no plug-in in {DIR}",
+     "install one (the quillane-plugin-tessaline or quillane-plugin-tessapane package, or cmake --install)"},
 };
 
 static_assert(sizeof kChecks / sizeof kChecks[0] == static_cast<std::size_t>(CheckId::Count),

@@ -8,8 +8,9 @@
 
 namespace tessa::profile_tool::doctor {
 
-// How a check came out; a row's problem status is Fail, Warn (it works, but surprises) or
-// Unknown (the check itself could not be made).
+// How a check came out; a row's problem status is Fail, Warn (it works, but surprises), Unknown
+// (the check itself could not be made) or NotChecked (what it looks at is not there to check,
+// which is no problem in itself).
 enum class Status { Ok, Warn, Fail, NotChecked, Unknown };
 
 struct Check {
@@ -70,7 +71,17 @@ enum class CheckId : std::size_t {
     AdminSocketDirectory,
     AccessProbe,
     PluginAsUser,
-    Plugin,
+    HostUnreadable,
+    HostNotElf,
+    PluginDirectory,
+    PluginUnreadable,
+    PluginKind,
+    PluginNotElf,
+    PluginMachine,
+    PluginPhraseNote,
+    PluginPhrases,
+    PluginsPhrasesDiffer,
+    PluginNone,
     Count
 };
 

@@ -80,14 +80,6 @@ void Report::not_checked(const std::string &text) {
     findings_.push_back(Finding{nullptr, Status::NotChecked, text, text, {}});
 }
 
-void Report::ok(const std::string &text) {
-    findings_.push_back(Finding{&check(CheckId::Plugin), Status::Ok, "plug-ins", text, {}});
-}
-
-void Report::problem(const std::string &text, const std::string &fix) {
-    findings_.push_back(Finding{&check(CheckId::Plugin), Status::Fail, "plug-ins", text, fix});
-}
-
 int Report::problems() const noexcept {
     int n = 0;
     for (const Finding &f : findings_) n += f.status == Status::Fail ? 1 : 0;
