@@ -11,7 +11,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,11 +57,13 @@ std::vector<std::string> lines_starting(const std::string &out, const std::strin
     return found;
 }
 
-std::string profile_xml(const std::string &groupName, const std::string &password, const std::string &user = "") {
+std::string profile_xml(const std::string &groupName, const std::string &password, const std::string &user = "",
+                        const std::string &gateway = "") {
     std::string xml = "<?xml version=\"1.0\"?>\n<vendor vendorname=\"nortel\">\n  <groupname>" + groupName +
                       "</groupname>\n";
     if (!password.empty()) xml += "  <grouppasswd>" + password + "</grouppasswd>\n";
     if (!user.empty()) xml += "  <username>" + user + "</username>\n";
+    if (!gateway.empty()) xml += "  <gatewayip>" + gateway + "</gatewayip>\n";
     return xml + "</vendor>\n";
 }
 
@@ -283,6 +287,12 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
      {"profile \"site\": the group password does not decode under this build's codec phrases, probably written "
       "under other codec phrases",
       "tessa-profile create --group office --force site"}},
+    {"group password written under other phrases, with a gateway",
+     [](const UserSetUp &s) {
+         write_file(s.home().profile("site"), profile_xml("office", "0769c698faf6eb94ba", "", "192.0.2.1"));
+     },
+     {},
+     {"tessa-profile create --group office --gateway 192.0.2.1 --force site"}},
     {"no group password", [](const UserSetUp &s) { write_file(s.home().profile("bare"), profile_xml("office", "")); }, {},
      {"profile \"bare\": no group password"}},
     {"group password is no codec text",
@@ -373,6 +383,39 @@ const ProblemRow kProblems[] = {  // "@ADMIN@" stands for the row's admin socket
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, DoctorProblem, ::testing::ValuesIn(kProblems), RowName());
+
+// The fixes that write a profile again prompt for the group password, so they are typed on a
+// terminal here: what they store is the profile as it was, gateway included.
+TEST(TessaProfileDoctor, FixWritingTheProfileAgainKeepsItsGateway) {
+    const struct {
+        const char *name;
+        std::string password;  // as stored
+    } rows[] = {
+        {"other-phrases", "0769c698faf6eb94ba"},  // written by a build of other phrases
+        {"no-password", ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        UserSetUp user;
+        write_file(user.home().profile(row.name), profile_xml("office", row.password, "", "192.0.2.1"));
+        const std::vector<std::string> failed = lines_starting(user.doctor().out, "FAIL");
+        ASSERT_EQ(failed.size(), 1u);
+        // "write it again: tessa-profile create ... NAME", up to the advice that may follow; every
+        // word here is plain, so the command splits at its spaces.
+        std::string command = failed[0].substr(failed[0].find("tessa-profile create "));
+        command = command.substr(0, command.find(", "));
+        std::istringstream words(command.substr(command.find(' ') + 1));
+        const std::vector<std::string> args{std::istream_iterator<std::string>(words),
+                                            std::istream_iterator<std::string>()};
+        const PtyResult written =
+            run_tool_on_pty(args, {{"Group password: ", "grouppw\n"}, {"Group password again: ", "grouppw\n"}});
+        ASSERT_EQ(written.exitCode, 0) << command << "\n" << written.screen;
+        const ToolResult shown = run_tool({"show", row.name});
+        EXPECT_NE(shown.out.find("Gateway:        192.0.2.1\n"), std::string::npos) << command << "\n" << shown.out;
+        const ToolResult again = user.doctor();
+        EXPECT_EQ(again.exitCode, 0) << command << "\n" << again.out;
+    }
+}
 
 // The checks look at what stands in each place without opening what could block: run_tool ends
 // a tool that waits after 30 s, which shows as exit code -1.

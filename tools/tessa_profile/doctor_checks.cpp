@@ -100,19 +100,19 @@ constexpr Check kChecks[] = {
     {"profile-as-user", "each profile as the user opens it", "profile {NAME}: {USER} opens it",
      "profile {NAME} cannot be opened by {USER}: {ERROR}", "{FIX}"},
     {"group-password", "each profile's group password", "",
-     "profile {NAME}: {STATE}", "{AS}write it again: tessa-profile create --group {GROUP_WORD} --force {OPERAND}"},
+     "profile {NAME}: {STATE}", "{AS}write it again: tessa-profile create --group {GROUP_WORD}{GATEWAY_OPTION} --force {OPERAND}"},
     {"group-password-phrases", "each profile's group password",
      "profile {NAME}: the group password decodes under this build's codec phrases",
      "profile {NAME}: the group password does not decode under this build's codec phrases, probably written "
      "under other codec phrases",
-     "{AS}write it again: tessa-profile create --group {GROUP_WORD} --force {OPERAND}, or use a build with the "
+     "{AS}write it again: tessa-profile create --group {GROUP_WORD}{GATEWAY_OPTION} --force {OPERAND}, or use a build with the "
      "phrases it was written under (codec-settings.md)"},
     {"group-name-cut", "each profile's texts", "profile {NAME}: every text fits both plug-ins' fields",
      "profile {NAME}: the group name is {SIZE} bytes; {CUT}",
      "{AS}write it again with tessa-profile create --force and a group name of at most 127 bytes"},
     {"group-password-cut", "each profile's texts", "",
      "profile {NAME}: the encoded group password is {SIZE} bytes; {CUT}",
-     "{AS}write it again: tessa-profile create --group {GROUP_WORD} --force {OPERAND}, with a group password of "
+     "{AS}write it again: tessa-profile create --group {GROUP_WORD}{GATEWAY_OPTION} --force {OPERAND}, with a group password of "
      "at most 55 bytes"},
     {"user-name-cut", "each profile's texts", "",
      "profile {NAME}: the user name is {SIZE} bytes; {CUT}",

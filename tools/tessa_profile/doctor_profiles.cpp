@@ -17,6 +17,7 @@
 #include "tools/tessa_profile/doctor.h"
 #include "tools/tessa_profile/group_password.h"
 #include "tools/tessa_profile/output.h"
+#include "tools/tessa_profile/profiles.h"
 #include "tools/tessa_profile/shell_word.h"
 
 namespace tessa::profile_tool::doctor {
@@ -42,6 +43,7 @@ public:
             return;
         }
         values_.push_back({"GROUP_WORD", quoted(text_of(groupName_)), profile_tool::shell_word(text_of(groupName_))});
+        values_.push_back(gateway_option());
         group_password();
         field_sizes();
     }
@@ -65,7 +67,16 @@ private:
         return true;
     }
 
+    // The stored gateway, for the fixes that write the profile again: without it create drops it.
+    Value gateway_option() const {
+        if (!gateway_) return plain("GATEWAY_OPTION", "");
+        const std::optional<std::string> word = profile_tool::shell_word(*gateway_);
+        return {"GATEWAY_OPTION", "the gateway " + quoted(*gateway_),
+                word ? std::optional<std::string>(" --gateway " + *word) : std::nullopt};
+    }
+
     bool readable() {
+        gateway_ = read_gateway_address_in(directory_, name_);
         const StoreOutcome read = call_store([&] {
             return tessa::profile::read_in(directory_, name_.c_str(),
                                            {groupName_, groupPassword_, userName_, kReadFieldSize});
@@ -133,6 +144,7 @@ private:
     Report &report_;
     Values values_;
     struct stat st_ {};
+    std::optional<std::string> gateway_;
     char groupName_[kReadFieldSize] = {};
     char groupPassword_[kReadFieldSize] = {};
     char userName_[kReadFieldSize] = {};
