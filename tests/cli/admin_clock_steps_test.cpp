@@ -63,15 +63,10 @@ void wake_often() {
     r.verbose = 1;
     unsigned char message[2048] = {};
     const int length = tessa::cli::nortel_construct_message(message, tessa::admin::kGetVendorPrivData, &r);
-    tessa::test::start_early_in_a_second();
-    wake_often();
-    const timespec start = tessa::test::monotonic_now();
-    tessa::test::set_wall_clock_fault(fault);
-    const int rc = tessa::cli::sendPluginMessageToAdminPort(message, length, &r);
-    const timespec end = tessa::test::monotonic_now();
-    std::printf("\nrc=%d elapsed=%.3f seconds=%ld\n", rc, tessa::test::seconds_between(start, end),
-                static_cast<long>(end.tv_sec - start.tv_sec));
-    std::fflush(stdout);
+    tessa::test::print_timed_exchange(message, length, r, [&] {
+        wake_often();
+        tessa::test::set_wall_clock_fault(fault);
+    });
     _exit(0);
 }
 

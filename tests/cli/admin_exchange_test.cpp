@@ -509,13 +509,7 @@ TEST(AdminExchangeSlow, WaitsOutTheDeadlineThenGivesUp) {
             r.verbose = 1;
             unsigned char message[2048] = {};
             const int length = tessa::cli::nortel_construct_message(message, tessa::admin::kGetVendorPrivData, &r);
-            tessa::test::start_early_in_a_second();
-            const timespec start = tessa::test::monotonic_now();
-            const int rc = tessa::cli::sendPluginMessageToAdminPort(message, length, &r);
-            const timespec end = tessa::test::monotonic_now();
-            std::printf("\nrc=%d elapsed=%.3f seconds=%ld\n", rc, tessa::test::seconds_between(start, end),
-                        static_cast<long>(end.tv_sec - start.tv_sec));
-            std::fflush(stdout);
+            tessa::test::print_timed_exchange(message, length, r, [] {});
             _exit(0);
         }
         // One at a time onto the per-user client path: the next child starts once this one is

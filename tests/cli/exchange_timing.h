@@ -8,6 +8,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
+
+#include "cli/admin_client.h"
+
 namespace tessa::test {
 
 inline timespec monotonic_now() {
@@ -52,6 +56,21 @@ inline bool ended_within(pid_t pid, unsigned seconds, int &status) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return false;
+}
+
+// Runs one exchange from early in a second of the clock, with atStart run just before it, and
+// prints "\nrc=R elapsed=S seconds=N\n": its result, the time it took and the whole seconds of
+// the clock it took.
+template <class AtStart>
+void print_timed_exchange(const unsigned char *message, int length, CliPluginRecord &record, AtStart atStart) {
+    start_early_in_a_second();
+    atStart();
+    const timespec start = monotonic_now();
+    const int rc = tessa::cli::sendPluginMessageToAdminPort(message, length, &record);
+    const timespec end = monotonic_now();
+    std::printf("\nrc=%d elapsed=%.3f seconds=%ld\n", rc, seconds_between(start, end),
+                static_cast<long>(end.tv_sec - start.tv_sec));
+    std::fflush(stdout);
 }
 
 }  // namespace tessa::test
