@@ -14,8 +14,9 @@ inline constexpr int kExchangeOk = 0;
 inline constexpr int kExchangeFailed = -1;
 inline constexpr int kExchangeTimedOut = -2;
 
-// Seconds added to time() for the deadline of one exchange (connect, send and reply); the wait
-// ends when time() passes it.
+// Seconds added to the start's whole second on CLOCK_MONOTONIC for the deadline of one exchange
+// (connect, send and reply); the wait ends when that clock's whole second passes it, 29 to 30 s
+// after the start. The wall clock plays no part: stepping it, or time() failing, changes nothing.
 inline constexpr long kReplyDeadlineSeconds = 29;
 // Room for the largest reply read (2047 bytes) plus the NUL kept after it.
 inline constexpr std::size_t kReplyBufferSize = 2052;

@@ -23,6 +23,7 @@
 #include "cli/admin_client.h"
 #include "core/norteladmin.h"
 #include "tests/cli/exchange_fixture.h"
+#include "tests/cli/exchange_timing.h"
 #include "tests/support/admin_daemon.h"
 #include "tests/support/child_process.h"
 #include "tests/support/row_name.h"
@@ -458,28 +459,6 @@ TEST_F(AdminExchange, DaemonClosingDuringTheSendDoesNotEndTheHost) {
     EXPECT_EQ(child.out, "Failed to send plugin message to admin port");
 }
 
-// Starts when the real clock is early in a second (0.1 to 0.5 s past it), so the deadline's
-// whole-second end falls 29.5 to 29.9 s later and a wait one second too long or too short shows.
-void start_early_in_a_second() {
-    for (;;) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        if (now.tv_nsec >= 100000000 && now.tv_nsec < 500000000) return;
-        usleep(20000);
-    }
-}
-
-// Waits for a child, killing it when it has not ended by the bound.
-bool ended_within(pid_t pid, unsigned seconds, int &status) {
-    for (unsigned tenths = 0; tenths < seconds * 10; ++tenths) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return true;
-        usleep(100000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
-}
-
 // Peers that never complete a reply, and a listener whose backlog stays full: each exchange
 // waits out the one deadline (connect included) and gives up with its messages. They run side
 // by side so the suite waits once.
@@ -530,17 +509,7 @@ TEST(AdminExchangeSlow, WaitsOutTheDeadlineThenGivesUp) {
             r.verbose = 1;
             unsigned char message[2048] = {};
             const int length = tessa::cli::nortel_construct_message(message, tessa::admin::kGetVendorPrivData, &r);
-            start_early_in_a_second();
-            timespec start{}, end{};
-            clock_gettime(CLOCK_MONOTONIC, &start);
-            const time_t startSecond = time(nullptr);
-            const int rc = tessa::cli::sendPluginMessageToAdminPort(message, length, &r);
-            const time_t endSecond = time(nullptr);
-            clock_gettime(CLOCK_MONOTONIC, &end);
-            std::printf("\nrc=%d elapsed=%.3f seconds=%ld\n", rc,
-                        static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9,
-                        static_cast<long>(endSecond - startSecond));
-            std::fflush(stdout);
+            tessa::test::print_timed_exchange(message, length, r, [] {});
             _exit(0);
         }
         // One at a time onto the per-user client path: the next child starts once this one is
@@ -555,14 +524,14 @@ TEST(AdminExchangeSlow, WaitsOutTheDeadlineThenGivesUp) {
         SCOPED_TRACE(c.row->peer);
         int status = 0;
         // Well past the deadline counts as a hang.
-        ASSERT_TRUE(ended_within(c.pid, 60, status)) << "the exchange did not end";
+        ASSERT_TRUE(tessa::test::ended_within(c.pid, 60, status)) << "the exchange did not end";
         EXPECT_TRUE(WIFEXITED(status));
         const std::string out = tessa::test::read_file(c.outPath);
         const std::string expectedStart = c.row->expectedStart;
         ASSERT_EQ(out.substr(0, expectedStart.size()), expectedStart) << out;
         const double elapsed = std::stod(out.substr(expectedStart.size()));
-        // time() + 29, over when time() passes it: from a start 0.1 to 0.5 s into a second the
-        // wait ends 29.5 to 29.9 s later; more than 30 s would be a second too long.
+        // The start's second + 29, over when the clock's second passes it: from a start 0.1 to
+        // 0.5 s into a second the wait ends 29.5 to 29.9 s later; more than 30 s is a second late.
         EXPECT_GE(elapsed, 29.0);
         EXPECT_LE(elapsed, 30.0);
         // In whole seconds of the clock the deadline is read from: it ends in the second after
@@ -573,7 +542,7 @@ TEST(AdminExchangeSlow, WaitsOutTheDeadlineThenGivesUp) {
 }
 
 // A peer on its own listener that answers ADMIN_REPLACE_SAINFO with the first half of its
-// 8-byte reply at once and the second half when the real clock reaches sendAt.
+// 8-byte reply at once and the second half when the monotonic clock reaches sendAt.
 void answer_in_two_parts(int listener, timespec sendAt) {
     pollfd p{listener, POLLIN, 0};
     if (poll(&p, 1, 10000) != 1) _exit(1);
@@ -588,8 +557,7 @@ void answer_in_two_parts(int listener, timespec sendAt) {
     const uint16_t reply[4] = {8, tessa::admin::kReplaceSainfo, 0, tessa::admin::kProtocol};
     const auto *bytes = reinterpret_cast<const unsigned char *>(reply);
     send(fd, bytes, 4, MSG_NOSIGNAL);
-    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &sendAt, nullptr) == EINTR) {
-    }
+    tessa::test::sleep_until(sendAt);
     send(fd, bytes + 4, 4, MSG_NOSIGNAL);
     char sink;
     while (recv(fd, &sink, 1, 0) > 0) {
@@ -597,11 +565,11 @@ void answer_in_two_parts(int listener, timespec sendAt) {
     _exit(0);
 }
 
-// The deadline's exact end: time() at the start plus 29, over once time() passes it. A reply
-// whose last part arrives in the last second (0.6 s into it) is read; one whose last part comes
-// 0.3 s after that second is not, and the exchange has given up by then. Each client starts
-// early in a second, and the peer's time is set from the client's own start second, so where in
-// a second the test begins does not matter.
+// The deadline's exact end: the monotonic start second plus 29, over once the clock's second
+// passes it. A reply whose last part arrives in the last second (0.3 s into it) is read; one whose
+// last part comes 0.7 s after that second is not, and the exchange has given up by then. Each
+// client starts early in a second, and the peer's time is set from the client's own start second,
+// so where in a second the test begins does not matter.
 TEST(AdminExchangeLastSecond, APartArrivingInTheLastSecondIsReadAndNoneAfterIt) {
     TempHome home;
     struct Row {
@@ -609,7 +577,7 @@ TEST(AdminExchangeLastSecond, APartArrivingInTheLastSecondIsReadAndNoneAfterIt) 
         long secondsAfterStart;  // of the start second, when the last part is sent
         long millis;
         int result;
-        long endSecond;  // time() when the exchange has ended, from the start second
+        long endSecond;  // the clock's second when the exchange has ended, from the start second
     };
     // 0.7 s from the deadline's end on either side, so that a loaded machine's late wake-up does
     // not move a part across it.
@@ -640,14 +608,14 @@ TEST(AdminExchangeLastSecond, APartArrivingInTheLastSecondIsReadAndNoneAfterIt) 
             r.adminSocketPath = const_cast<char *>(adminPath.c_str());
             unsigned char message[2048] = {};
             const int length = tessa::cli::nortel_construct_message(message, tessa::admin::kReplaceSainfo, &r);
-            start_early_in_a_second();
-            const time_t start = time(nullptr);
+            tessa::test::start_early_in_a_second();
+            const time_t start = tessa::test::monotonic_second();
             const timespec sendAt{start + row.secondsAfterStart, row.millis * 1000000L};
             const pid_t peer = fork();
             if (peer == 0) answer_in_two_parts(listener, sendAt);
             close(listener);
             const int rc = tessa::cli::sendPluginMessageToAdminPort(message, length, &r);
-            const time_t end = time(nullptr);
+            const time_t end = tessa::test::monotonic_second();
             kill(peer, SIGKILL);
             waitpid(peer, nullptr, 0);
             std::printf("\nrc=%d end=%ld\n", rc, static_cast<long>(end - start));
@@ -664,7 +632,7 @@ TEST(AdminExchangeLastSecond, APartArrivingInTheLastSecondIsReadAndNoneAfterIt) 
     for (auto &c : children) {
         SCOPED_TRACE(c.row->name);
         int status = 0;
-        ASSERT_TRUE(ended_within(c.pid, 60, status)) << "the exchange did not end";
+        ASSERT_TRUE(tessa::test::ended_within(c.pid, 60, status)) << "the exchange did not end";
         const std::string out = tessa::test::read_file(c.outPath);
         const std::string expected = (c.row->result == 0 ? std::string() : "TimeOut in Receiving the Message .. ") +
                                      "\nrc=" + std::to_string(c.row->result) +
