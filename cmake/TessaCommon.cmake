@@ -7,6 +7,13 @@ endfunction()
 # the path of the machine that built it.
 add_compile_options("-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
 
+# A 32-bit build takes 64-bit file offsets, inode numbers and time_t from the C library, so that
+# readdir and stat work on NFS, XFS and overlay homes and time() goes on after January 2038. No
+# record the host shares holds one of those types (the layouts are asserted in cli/ and gui/).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+endif()
+
 if(TESSA_COVERAGE)
   add_compile_options(--coverage)
   add_link_options(--coverage)
