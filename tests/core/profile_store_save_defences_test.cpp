@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "core/nortel_core.h"
 #include "tests/core/error_sink_stub.h"
 #include "tests/support/child_process.h"
+#include "tests/support/libc_symbol.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -73,17 +73,10 @@ bool is_unnamed_request(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 
 }  // namespace
 
-// A 32-bit build with 64-bit file offsets calls the C library's openat64, and wraps that name.
-#if defined(_FILE_OFFSET_BITS) && _FILE_OFFSET_BITS == 64 && UINTPTR_MAX == 0xffffffffu
-#define TESSA_OPENAT_SYMBOL "openat64"
-#else
-#define TESSA_OPENAT_SYMBOL "openat"
-#endif
-
 extern "C" {
 
-int __real_openat(int dir, const char *name, int flags, ...) __asm__("__real_" TESSA_OPENAT_SYMBOL);
-int __wrap_openat(int dir, const char *name, int flags, ...) __asm__("__wrap_" TESSA_OPENAT_SYMBOL);
+int __real_openat(int dir, const char *name, int flags, ...) TESSA_REAL_OF(openat);
+int __wrap_openat(int dir, const char *name, int flags, ...) TESSA_WRAPPER_OF(openat);
 int __wrap_openat(int dir, const char *name, int flags, ...) {
     int mode = 0;
     if ((flags & O_CREAT) != 0 || is_unnamed_request(flags)) {
