@@ -24,6 +24,7 @@
 #include "core/norteladmin.h"
 #include "tests/cli/exchange_fixture.h"
 #include "tests/support/admin_daemon.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/child_process.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_home.h"
@@ -321,7 +322,7 @@ TEST_F(AdminExchange, ConnectWaitsForRoomInAFullBacklog) {
     if (resumer == 0) {
         usleep(300000);
         daemon.resume();
-        _exit(0);
+        tessa::test::child_exit(0);
     }
     const Outcome o = exchange(0);
     waitpid(resumer, nullptr, 0);
@@ -375,7 +376,7 @@ TEST_P(AdminExchangeFullBacklog, ConnectSleepsUntilThereIsRoom) {
         FILE *f = fopen(timesPath.c_str(), "w");
         std::fprintf(f, "%d %f %f\n", rc, cpu, wall);
         fclose(f);
-        _exit(0);
+        tessa::test::child_exit(0);
     }
     for (int tenth = 0; tenth < 10; ++tenth) {
         usleep(100000);
@@ -541,7 +542,7 @@ TEST(AdminExchangeSlow, WaitsOutTheDeadlineThenGivesUp) {
                         static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9,
                         static_cast<long>(endSecond - startSecond));
             std::fflush(stdout);
-            _exit(0);
+            tessa::test::child_exit(0);
         }
         // One at a time onto the per-user client path: the next child starts once this one is
         // connected (it reports the send after connecting). The full backlog's child never is.
@@ -576,13 +577,13 @@ TEST(AdminExchangeSlow, WaitsOutTheDeadlineThenGivesUp) {
 // 8-byte reply at once and the second half when the real clock reaches sendAt.
 void answer_in_two_parts(int listener, timespec sendAt) {
     pollfd p{listener, POLLIN, 0};
-    if (poll(&p, 1, 10000) != 1) _exit(1);
+    if (poll(&p, 1, 10000) != 1) tessa::test::child_exit(1);
     const int fd = accept(listener, nullptr, nullptr);
     unsigned char request[1176];
     std::size_t got = 0;
     while (got < sizeof request) {
         const ssize_t n = recv(fd, request + got, sizeof request - got, 0);
-        if (n <= 0) _exit(2);
+        if (n <= 0) tessa::test::child_exit(2);
         got += static_cast<std::size_t>(n);
     }
     const uint16_t reply[4] = {8, tessa::admin::kReplaceSainfo, 0, tessa::admin::kProtocol};
@@ -594,7 +595,7 @@ void answer_in_two_parts(int listener, timespec sendAt) {
     char sink;
     while (recv(fd, &sink, 1, 0) > 0) {
     }
-    _exit(0);
+    tessa::test::child_exit(0);
 }
 
 // The deadline's exact end: time() at the start plus 29, over once time() passes it. A reply
@@ -635,7 +636,7 @@ TEST(AdminExchangeLastSecond, APartArrivingInTheLastSecondIsReadAndNoneAfterIt) 
             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", adminPath.c_str());
             const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
             if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 4) != 0)
-                _exit(3);
+                tessa::test::child_exit(3);
             CliPluginRecord r{};
             r.adminSocketPath = const_cast<char *>(adminPath.c_str());
             unsigned char message[2048] = {};
@@ -652,7 +653,7 @@ TEST(AdminExchangeLastSecond, APartArrivingInTheLastSecondIsReadAndNoneAfterIt) 
             waitpid(peer, nullptr, 0);
             std::printf("\nrc=%d end=%ld\n", rc, static_cast<long>(end - start));
             std::fflush(stdout);
-            _exit(0);
+            tessa::test::child_exit(0);
         }
         children.push_back(std::move(c));
         // One exchange at a time onto the per-user client path: the next starts once this one has

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/support/child_exit.h"
+
 namespace tessa::test {
 namespace {
 
@@ -64,12 +66,12 @@ void become_foreground_job() {
 // its wait status on.
 [[noreturn]] void run_shell(pid_t job, int statusFd) {
     ::setpgid(job, job);
-    if (!write_all(statusFd, &job, sizeof job)) _exit(2);
+    if (!write_all(statusFd, &job, sizeof job)) tessa::test::child_exit(2);
     int status = 0;
     while (::waitpid(job, &status, 0) < 0) {
-        if (errno != EINTR) _exit(2);
+        if (errno != EINTR) tessa::test::child_exit(2);
     }
-    _exit(write_all(statusFd, &status, sizeof status) ? 0 : 2);
+    tessa::test::child_exit(write_all(statusFd, &status, sizeof status) ? 0 : 2);
 }
 
 }  // namespace
@@ -82,7 +84,7 @@ PtyJob::PtyJob() {
     if (shell_ == 0) {
         ::close(status[0]);
         const pid_t job = ::fork();
-        if (job < 0) _exit(2);
+        if (job < 0) tessa::test::child_exit(2);
         if (job > 0) run_shell(job, status[1]);
         ::close(status[1]);
         become_foreground_job();
