@@ -17,10 +17,10 @@
 #include <variant>
 #include <vector>
 
+#include "core/admin_messages.h"
 #include "core/byte_cursor.h"
 #include "core/fixed_field.h"
 #include "core/handles.h"
-#include "core/admin_messages.h"
 #include "core/norteladmin.h"
 #include "host/racoon/message_log.h"
 
