@@ -343,16 +343,9 @@ int receive_and_handle_reply(int fd, CliPluginRecord *record, time_t deadline) {
 }  // namespace
 
 int nortel_construct_message(unsigned char *buffer, uint16_t command, const CliPluginRecord *record) noexcept {
-    switch (command) {
-    case admin::kGetVendorPrivData:
-        return admin::build_request(buffer, admin::VendorPrivDataRequest{});
-    case admin::kReplaceSainfo:
-        // The trailing slot carries the source address again, not the gateway.
-        return admin::build_request(
-            buffer, admin::ReplaceSainfoRequest{record->sourceAddr, record->assignedAddr, record->sourceAddr});
-    default:
-        return admin::build_bare_header(buffer, command);
-    }
+    const admin::RequestContext sender{admin::Plugin::Cli, record->sourceAddr, record->assignedAddr,
+                                       record->gatewayAddr};
+    return admin::build_request_for(buffer, command, sender);
 }
 
 int sendPluginMessageToAdminPort(const unsigned char *message, int length, CliPluginRecord *record) noexcept {

@@ -24,9 +24,9 @@ inline constexpr std::size_t kReplyBufferSize = 2052;
 inline constexpr const char *kClientDirectory = tessa::quillane_files::kDirectory;
 inline constexpr const char *kClientSocketName = tessa::quillane_files::kClientSocket;
 
-// Builds a request into a zero-filled 2048-byte buffer: ADMIN_REPLACE_SAINFO carries the source
-// address, the assigned address and the source address again. record must not be null.
-// Returns the message length: 28, 1176, or 8 for other codes.
+// Builds the request of the code's row in the admin message table (core/admin_messages.h) into a
+// zero-filled 2048-byte buffer, from the record's addresses; a bare header for a code no row
+// has. record must not be null. Returns the message length.
 int nortel_construct_message(unsigned char *buffer, uint16_t command, const CliPluginRecord *record) noexcept;
 
 // One exchange on the calling thread: connects as initSocket does, sends the whole message and

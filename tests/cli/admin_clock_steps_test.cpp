@@ -17,6 +17,7 @@
 #include "core/norteladmin.h"
 #include "tests/cli/exchange_timing.h"
 #include "tests/cli/wall_clock_wraps.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/admin_daemon.h"
 #include "tests/support/temp_home.h"
 
@@ -67,7 +68,7 @@ void wake_often() {
         wake_often();
         tessa::test::set_wall_clock_fault(fault);
     });
-    _exit(0);
+    tessa::test::child_exit(0);
 }
 
 // A daemon that takes the request and never answers, and a listener whose backlog stays full (the

@@ -16,6 +16,7 @@
 #include "cli/admin_client.h"
 #include "core/norteladmin.h"
 #include "tests/cli/exchange_timing.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/admin_daemon.h"
 #include "tests/support/temp_home.h"
 
@@ -51,7 +52,7 @@ bool receive_exactly(int fd, unsigned char *out, std::size_t size) {
     int fd = -1;
     while (fd < 0) {
         pollfd p{listener, POLLIN, 0};
-        if (poll(&p, 1, 5000) != 1) _exit(1);
+        if (poll(&p, 1, 5000) != 1) tessa::test::child_exit(1);
         fd = accept(listener, nullptr, nullptr);
         if (!receive_exactly(fd, request, sizeof request)) {
             close(fd);
@@ -70,7 +71,7 @@ bool receive_exactly(int fd, unsigned char *out, std::size_t size) {
     char sink;
     while (recv(fd, &sink, 1, 0) > 0) {
     }
-    _exit(0);
+    tessa::test::child_exit(0);
 }
 
 TEST(AdminExchangeLateWait, AReplyWhoseWaitStartsInTheLastSecondIsTaken) {
@@ -88,9 +89,9 @@ TEST(AdminExchangeLateWait, AReplyWhoseWaitStartsInTheLastSecondIsTaken) {
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", adminPath.c_str());
         const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
         if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 0) != 0)
-            _exit(3);
+            tessa::test::child_exit(3);
         std::vector<tessa::UniqueFd> queued = tessa::test::fill_backlog(adminPath);
-        if (queued.empty()) _exit(4);
+        if (queued.empty()) tessa::test::child_exit(4);
         CliPluginRecord r{};
         r.adminSocketPath = const_cast<char *>(adminPath.c_str());
         r.verbose = 1;
@@ -108,7 +109,7 @@ TEST(AdminExchangeLateWait, AReplyWhoseWaitStartsInTheLastSecondIsTaken) {
         waitpid(peer, nullptr, 0);
         std::printf("\nrc=%d end=%ld\n", rc, static_cast<long>(end - start));
         std::fflush(stdout);
-        _exit(0);
+        tessa::test::child_exit(0);
     }
     int status = 0;
     ASSERT_TRUE(tessa::test::ended_within(client, 60, status)) << "the exchange did not end";
