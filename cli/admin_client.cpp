@@ -104,15 +104,23 @@ private:
     std::optional<ClientDirectory> own_;
 };
 
-time_t exchange_deadline() { return ::time(nullptr) + kReplyDeadlineSeconds; }
-
-// Milliseconds until time() passes the deadline, i.e. until the second after it begins.
-int millis_left(time_t deadline) {
+// The exchange's clock. A step of the wall clock (NTP, a resumed laptop, date -s) must neither
+// stretch nor cut the wait, and on a 32-bit time_t time() fails after 2038.
+timespec exchange_clock_now() {
     timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+// The start's whole second + 29, on the exchange's clock.
+time_t exchange_deadline() { return exchange_clock_now().tv_sec + kReplyDeadlineSeconds; }
+
+// Milliseconds until the clock's whole second passes the deadline, i.e. until the second after
+// it begins; 0 once it has.
+int millis_left(time_t deadline) {
+    const timespec now = exchange_clock_now();
+    if (now.tv_sec > deadline) return 0;
     const long long ms = (static_cast<long long>(deadline) + 1 - now.tv_sec) * 1000 - now.tv_nsec / 1000000;
-    // At least 1 ms: time() may lag the fine clock by a tick at the boundary.
-    if (ms < 1) return 1;
     return ms > 60000 ? 60000 : static_cast<int>(ms);
 }
 
@@ -120,9 +128,10 @@ enum class Waited { Ready, TimedOut, Failed };
 
 Waited wait_for(int fd, short events, time_t deadline) {
     for (;;) {
-        if (::time(nullptr) > deadline) return Waited::TimedOut;
+        const int left = millis_left(deadline);
+        if (left == 0) return Waited::TimedOut;
         pollfd p{fd, events, 0};
-        const int rc = ::poll(&p, 1, millis_left(deadline));
+        const int rc = ::poll(&p, 1, left);
         if (rc < 0 && errno == EINTR) continue;
         if (rc < 0) return Waited::Failed;
         if (rc > 0) return Waited::Ready;
@@ -153,11 +162,11 @@ bool connect_before(int fd, const sockaddr_un &server, time_t deadline) {
     if (::connect(fd, address, sizeof server) == 0) return true;
     if (errno != EAGAIN || !set_blocking(fd)) return false;
     for (;;) {
-        if (::time(nullptr) > deadline) {
+        const int left = millis_left(deadline);
+        if (left == 0) {
             errno = ETIMEDOUT;
             return false;
         }
-        const int left = millis_left(deadline);
         const int ms = left < kConnectSliceMs ? left : kConnectSliceMs;
         const timeval limit{ms / 1000, static_cast<suseconds_t>(ms % 1000) * 1000};
         if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) return false;
@@ -334,16 +343,9 @@ int receive_and_handle_reply(int fd, CliPluginRecord *record, time_t deadline) {
 }  // namespace
 
 int nortel_construct_message(unsigned char *buffer, uint16_t command, const CliPluginRecord *record) noexcept {
-    switch (command) {
-    case admin::kGetVendorPrivData:
-        return admin::build_request(buffer, admin::VendorPrivDataRequest{});
-    case admin::kReplaceSainfo:
-        // The trailing slot carries the source address again, not the gateway.
-        return admin::build_request(
-            buffer, admin::ReplaceSainfoRequest{record->sourceAddr, record->assignedAddr, record->sourceAddr});
-    default:
-        return admin::build_bare_header(buffer, command);
-    }
+    const admin::RequestContext sender{admin::Plugin::Cli, record->sourceAddr, record->assignedAddr,
+                                       record->gatewayAddr};
+    return admin::build_request_for(buffer, command, sender);
 }
 
 int sendPluginMessageToAdminPort(const unsigned char *message, int length, CliPluginRecord *record) noexcept {

@@ -14,8 +14,9 @@ inline constexpr int kExchangeOk = 0;
 inline constexpr int kExchangeFailed = -1;
 inline constexpr int kExchangeTimedOut = -2;
 
-// Seconds added to time() for the deadline of one exchange (connect, send and reply); the wait
-// ends when time() passes it.
+// Seconds added to the start's whole second on CLOCK_MONOTONIC for the deadline of one exchange
+// (connect, send and reply); the wait ends when that clock's whole second passes it, 29 to 30 s
+// after the start. The wall clock plays no part: stepping it, or time() failing, changes nothing.
 inline constexpr long kReplyDeadlineSeconds = 29;
 // Room for the largest reply read (2047 bytes) plus the NUL kept after it.
 inline constexpr std::size_t kReplyBufferSize = 2052;
@@ -23,9 +24,9 @@ inline constexpr std::size_t kReplyBufferSize = 2052;
 inline constexpr const char *kClientDirectory = tessa::quillane_files::kDirectory;
 inline constexpr const char *kClientSocketName = tessa::quillane_files::kClientSocket;
 
-// Builds a request into a zero-filled 2048-byte buffer: ADMIN_REPLACE_SAINFO carries the source
-// address, the assigned address and the source address again. record must not be null.
-// Returns the message length: 28, 1176, or 8 for other codes.
+// Builds the request of the code's row in the admin message table (core/admin_messages.h) into a
+// zero-filled 2048-byte buffer, from the record's addresses; a bare header for a code no row
+// has. record must not be null. Returns the message length.
 int nortel_construct_message(unsigned char *buffer, uint16_t command, const CliPluginRecord *record) noexcept;
 
 // One exchange on the calling thread: connects as initSocket does, sends the whole message and

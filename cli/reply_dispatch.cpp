@@ -19,7 +19,7 @@ struct ReplyHandlers {
     CliPluginRecord *record;
 
     void operator()(const admin::VendorPrivDataReply &settings) const { bring_tunnel_up(reply, length, settings, record); }
-    // The end of the conversation; so is the reply to any message this plug-in does not send.
+    // The end of the conversation.
     template <class OtherReply>
     void operator()(const OtherReply &) const {}
 };
@@ -31,7 +31,7 @@ int parse_message_from_admin_port(unsigned char *reply, std::size_t length, CliP
     admin::AdminPortHeader header{};
     if (!admin::get_header_host_order(in, header)) return 0;
     const admin::AdminMessage *message = admin::find_admin_message(header.command);
-    if (message == nullptr) {
+    if (!admin::plugin_reads_reply(message, admin::Plugin::Cli)) {
         say(admin::kUnknownCommandFormat, header.command);
         return 0;
     }

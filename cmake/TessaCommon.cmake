@@ -7,6 +7,36 @@ endfunction()
 # the path of the machine that built it.
 add_compile_options("-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
 
+# A 32-bit build takes 64-bit file offsets, inode numbers and time_t from the C library, so that
+# readdir and stat work on NFS, XFS and overlay homes and time() goes on after January 2038. No
+# record the host shares holds one of those types (the layouts are asserted in cli/ and gui/).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+endif()
+
+# The names a 32-bit build (64-bit file offsets and time_t) links instead of these C library functions.
+set(TESSA_LIBC_64_BIT_FORMS open=open64 openat=openat64 readdir=readdir64 ftruncate=ftruncate64
+  lseek=lseek64 fstat=__fstat64_time64 fstatat=__fstatat64_time64 stat=__stat64_time64
+  lstat=__lstat64_time64 fcntl=__fcntl_time64 time=__time64 clock_gettime=__clock_gettime64)
+
+# tessa_wrap_at_link(TARGET FUNCTION...): the target's calls to each function go to its wrapper,
+# under the name this build links the function by; the wrappers take that name through
+# tests/support/libc_symbol.h.
+function(tessa_wrap_at_link target)
+  foreach(function ${ARGN})
+    set(linked ${function})
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      foreach(form ${TESSA_LIBC_64_BIT_FORMS})
+        if(form MATCHES "^${function}=(.+)$")
+          set(linked ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+    endif()
+    target_link_options(${target} PRIVATE "-Wl,--wrap=${linked}")
+    target_compile_definitions(${target} PRIVATE "TESSA_LIBC_${function}=\"${linked}\"")
+  endforeach()
+endfunction()
+
 if(TESSA_COVERAGE)
   add_compile_options(--coverage)
   add_link_options(--coverage)

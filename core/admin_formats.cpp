@@ -37,8 +37,8 @@ void put_whole_range_identity(ByteWriter &out, std::size_t offset) {
 }
 
 // Readers over a copy of the payload's reader, by offset from its position.
-bool get_u16_at(ByteReader in, std::size_t offset, uint16_t &out) { return in.skip(offset) && in.get_u16(out); }
-bool get_u32_at(ByteReader in, std::size_t offset, uint32_t &out) { return in.skip(offset) && in.get_u32(out); }
+bool get_u16_at(ByteReader in, std::size_t offset, uint16_t &out) { return in.skip(offset) && in.get_u16_host(out); }
+bool get_u32_at(ByteReader in, std::size_t offset, uint32_t &out) { return in.skip(offset) && in.get_u32_host(out); }
 
 bool get_address_area(const ByteReader &in, std::size_t offset, NetOrderIpv4 &address) {
     uint16_t family = 0;
@@ -61,10 +61,10 @@ bool is_whole_range_identity(const ByteReader &in, std::size_t offset) {
 }  // namespace
 
 bool put_header_host_order(ByteWriter &out, const AdminPortHeader &header) noexcept {
-    out.put_u16(header.msgLength);
-    out.put_u16(header.command);
-    out.put_u16(header.errorCode);
-    out.put_u16(header.protocol);
+    out.put_u16_host(header.msgLength);
+    out.put_u16_host(header.command);
+    out.put_u16_host(header.errorCode);
+    out.put_u16_host(header.protocol);
     return out.ok();
 }
 
@@ -76,11 +76,11 @@ bool get_header_host_order(ByteReader &in, AdminPortHeader &header) noexcept {
 }
 
 bool put_vendor_priv_data_request(ByteWriter &out, const VendorPrivDataRequest &request) noexcept {
-    out.put_u16(request.kind);
-    out.put_u32(static_cast<uint32_t>(request.vendor.size()));
+    out.put_u16_host(request.kind);
+    out.put_u32_host(static_cast<uint32_t>(request.vendor.size()));
     out.put_text(request.vendor);
-    out.put_u32(kValueLength);
-    out.put_u32(request.value);
+    out.put_u32_host(kValueLength);
+    out.put_u32_host(request.value);
     return out.ok();
 }
 
@@ -88,8 +88,8 @@ bool get_vendor_priv_data_request(ByteReader &in, VendorPrivDataRequest &request
     ByteReader r = in;
     VendorPrivDataRequest got;
     uint32_t vendorLength = 0, valueLength = 0;
-    if (!r.get_u16(got.kind) || !r.get_u32(vendorLength) || !r.get_text(vendorLength, got.vendor) ||
-        !r.get_u32(valueLength) || valueLength != kValueLength || !r.get_u32(got.value))
+    if (!r.get_u16_host(got.kind) || !r.get_u32_host(vendorLength) || !r.get_text(vendorLength, got.vendor) ||
+        !r.get_u32_host(valueLength) || valueLength != kValueLength || !r.get_u32_host(got.value))
         return false;
     request = got;
     in = r;
@@ -97,9 +97,9 @@ bool get_vendor_priv_data_request(ByteReader &in, VendorPrivDataRequest &request
 }
 
 bool put_vendor_priv_data_reply(ByteWriter &out, const VendorPrivDataReply &reply) noexcept {
-    out.put_u32(reply.assignedAddr);
-    out.put_u32(reply.netmask);
-    out.put_u32(reply.primaryDns);
+    out.put_u32_host(reply.assignedAddr);
+    out.put_u32_host(reply.netmask);
+    out.put_u32_host(reply.primaryDns);
     out.put_text(reply.domain);
     out.put_u8(0);
     return out.ok();
@@ -108,7 +108,7 @@ bool put_vendor_priv_data_reply(ByteWriter &out, const VendorPrivDataReply &repl
 bool get_vendor_priv_data_reply(ByteReader &in, VendorPrivDataReply &reply) noexcept {
     ByteReader r = in;
     VendorPrivDataReply got;
-    if (!r.get_u32(got.assignedAddr) || !r.get_u32(got.netmask) || !r.get_u32(got.primaryDns)) return false;
+    if (!r.get_u32_host(got.assignedAddr) || !r.get_u32_host(got.netmask) || !r.get_u32_host(got.primaryDns)) return false;
     got.domain = r.get_text_until_nul();
     reply = got;
     in = r;
@@ -116,7 +116,7 @@ bool get_vendor_priv_data_reply(ByteReader &in, VendorPrivDataReply &reply) noex
 }
 
 bool get_vendor_priv_data_assigned_addr(ByteReader &in, NetOrderIpv4 &assignedAddr) noexcept {
-    return in.get_u32(assignedAddr);
+    return in.get_u32_host(assignedAddr);
 }
 
 bool put_replace_sainfo_request(ByteWriter &out, const ReplaceSainfoRequest &request) noexcept {

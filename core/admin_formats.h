@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 
 #include "core/byte_cursor.h"
 
@@ -94,5 +95,9 @@ struct ReplaceSainfoReply {
 };
 inline bool put_replace_sainfo_reply(ByteWriter &out, const ReplaceSainfoReply &) noexcept { return out.ok(); }
 inline bool get_replace_sainfo_reply(ByteReader &, ReplaceSainfoReply &) noexcept { return true; }
+
+// Every payload a request or a reply can hold; each alternative's kCode names its message.
+using AdminRequest = std::variant<VendorPrivDataRequest, ReplaceSainfoRequest>;
+using AdminReply = std::variant<VendorPrivDataReply, ReplaceSainfoReply>;
 
 }  // namespace tessa::admin

@@ -2,6 +2,9 @@
 // Cursors over untrusted and outgoing bytes. A reader checks the remaining length before every
 // step and stays put on failure; a writer never goes past the capacity fixed at creation, and
 // once one put has failed it refuses every later one, so a run of puts is checked once at the end.
+// Every integer get and put names its byte order: _host copies the bytes as they lie in memory
+// (the admin port and the credential block, whose two ends share the machine), _be is most
+// significant byte first.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,9 +27,20 @@ public:
         pos_ += n;
         return true;
     }
-    // Host byte order, as the admin port and the credential block use.
-    bool get_u16(uint16_t &out) noexcept { return get_raw(&out, sizeof out); }
-    bool get_u32(uint32_t &out) noexcept { return get_raw(&out, sizeof out); }
+    bool get_u16_host(uint16_t &out) noexcept { return get_raw(&out, sizeof out); }
+    bool get_u32_host(uint32_t &out) noexcept { return get_raw(&out, sizeof out); }
+    bool get_u16_be(uint16_t &out) noexcept {
+        unsigned char b[2];
+        if (!get_raw(b, sizeof b)) return false;
+        out = static_cast<uint16_t>(b[0] << 8 | b[1]);
+        return true;
+    }
+    bool get_u32_be(uint32_t &out) noexcept {
+        unsigned char b[4];
+        if (!get_raw(b, sizeof b)) return false;
+        out = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | uint32_t{b[3]};
+        return true;
+    }
     bool get_raw(void *out, std::size_t n) noexcept {
         if (n > remaining()) return false;
         std::memcpy(out, data_ + pos_, n);
@@ -75,8 +89,17 @@ public:
         pos_ += n;
         return true;
     }
-    bool put_u16(uint16_t v) noexcept { return put_raw(&v, sizeof v); }
-    bool put_u32(uint32_t v) noexcept { return put_raw(&v, sizeof v); }
+    bool put_u16_host(uint16_t v) noexcept { return put_raw(&v, sizeof v); }
+    bool put_u32_host(uint32_t v) noexcept { return put_raw(&v, sizeof v); }
+    bool put_u16_be(uint16_t v) noexcept {
+        const unsigned char b[2] = {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+        return put_raw(b, sizeof b);
+    }
+    bool put_u32_be(uint32_t v) noexcept {
+        const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                                    static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+        return put_raw(b, sizeof b);
+    }
     bool put_u8(uint8_t v) noexcept { return put_raw(&v, sizeof v); }
     bool put_text(std::string_view s) noexcept { return put_raw(s.data(), s.size()); }
     // Writes at an absolute offset without moving the cursor; fails, as any put does, when the

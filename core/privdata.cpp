@@ -15,7 +15,7 @@ std::size_t counted_length(const tessa::PrivDataFields &f) noexcept {
 }
 
 bool put_length_prefixed(tessa::ByteWriter &out, std::string_view text) noexcept {
-    return out.put_u32(static_cast<uint32_t>(text.size())) && out.put_text(text);
+    return out.put_u32_host(static_cast<uint32_t>(text.size())) && out.put_text(text);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ namespace privdata_detail {
 
 inline bool get_length_prefixed(ByteReader &in, std::string_view &out) noexcept {
     uint32_t length = 0;
-    return in.get_u32(length) && in.get_text(length, out);
+    return in.get_u32_host(length) && in.get_text(length, out);
 }
 
 }  // namespace privdata_detail
@@ -43,7 +43,7 @@ inline bool get_privdata_block(ByteReader &in, PrivDataFields &out) noexcept {
     using privdata_detail::get_length_prefixed;
     ByteReader at = in;
     PrivDataFields f;
-    if (!at.get_u32(f.gatewayAddr) || !get_length_prefixed(at, f.groupName) ||
+    if (!at.get_u32_host(f.gatewayAddr) || !get_length_prefixed(at, f.groupName) ||
         !get_length_prefixed(at, f.groupPasswd) || !get_length_prefixed(at, f.userName) ||
         !get_length_prefixed(at, f.userPasswd))
         return false;

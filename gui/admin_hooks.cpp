@@ -14,16 +14,8 @@ uint32_t assignedIPAddr;
 unsigned pendingVendorRequests;
 
 int nortel_construct_message(unsigned char *buffer, uint16_t command) noexcept {
-    switch (command) {
-    case tessa::admin::kGetVendorPrivData:
-        return tessa::admin::build_request(buffer, tessa::admin::VendorPrivDataRequest{});
-    case tessa::admin::kReplaceSainfo:
-        // The trailing slot carries the gateway.
-        return tessa::admin::build_request(buffer,
-                                           tessa::admin::ReplaceSainfoRequest{source_addr, assignedIPAddr, server_addr});
-    default:
-        return tessa::admin::build_bare_header(buffer, command);
-    }
+    const tessa::admin::RequestContext sender{tessa::admin::Plugin::Gui, source_addr, assignedIPAddr, server_addr};
+    return tessa::admin::build_request_for(buffer, command, sender);
 }
 
 }  // extern "C"
@@ -89,7 +81,7 @@ int nortel_parse_message_from_adminport(const void *message) noexcept {
         say(tessa::admin::kReceiveErrorText);
         return 0;
     }
-    if (tessa::admin::find_admin_message(header.command) == nullptr) {
+    if (!tessa::admin::plugin_reads_reply(tessa::admin::find_admin_message(header.command), tessa::admin::Plugin::Gui)) {
         std::printf(tessa::admin::kUnknownCommandFormat, header.command);
         std::fflush(stdout);
         return 0;

@@ -82,8 +82,9 @@ int nortel_gui_cleanup(void) noexcept;
 // Empty the three buffers and read the profile into them; always 0.
 int pm_parse_vendor_profile(const char *profilePath) noexcept;
 int parse_vendor_profile(const char *profilePath) noexcept;
-// Builds a request into a zero-filled 2048-byte buffer; ADMIN_REPLACE_SAINFO carries source_addr,
-// assignedIPAddr and server_addr. Returns the message length: 28, 1176, or 8 for other codes.
+// Builds the request of the code's row in the admin message table (core/admin_messages.h) into a
+// zero-filled 2048-byte buffer, from source_addr, assignedIPAddr and server_addr; a bare header
+// for a code no row has. Returns the message length.
 int nortel_construct_message(unsigned char *buffer, uint16_t command) noexcept;
 
 // Frames (auth_frames.cpp). Our frames are owned by the host's table they sit in; a host frame

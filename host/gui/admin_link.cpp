@@ -56,7 +56,7 @@ std::vector<unsigned char> exchange_with_daemon(const std::string &path, const u
     if (!recv_exact(fd.get(), reply.data(), reply.size())) return {};
     uint16_t msgLength = 0;
     ByteReader header(reply.data(), reply.size());
-    header.get_u16(msgLength);
+    header.get_u16_host(msgLength);
     if (msgLength < admin::kHeaderSize || msgLength >= admin::kMessageBufferSize) return {};
     reply.resize(msgLength);
     if (!recv_exact(fd.get(), reply.data() + admin::kHeaderSize, msgLength - admin::kHeaderSize)) return {};
@@ -66,14 +66,14 @@ std::vector<unsigned char> exchange_with_daemon(const std::string &path, const u
 std::vector<unsigned char> in_process_reply(const unsigned char *message, int length, uint32_t assignedAddr) {
     uint16_t command = 0;
     ByteReader in(message, static_cast<std::size_t>(length));
-    if (!in.skip(2) || !in.get_u16(command)) return {};
+    if (!in.skip(2) || !in.get_u16_host(command)) return {};
     const bool privData = command == admin::kGetVendorPrivData;
     std::vector<unsigned char> reply(privData ? 24 : admin::kHeaderSize, 0);
     ByteWriter out(reply.data(), reply.size());
-    out.put_u16(static_cast<uint16_t>(reply.size()));
-    out.put_u16(command);
-    out.put_u16(0);
-    out.put_u16(admin::kProtocol);
+    out.put_u16_host(static_cast<uint16_t>(reply.size()));
+    out.put_u16_host(command);
+    out.put_u16_host(0);
+    out.put_u16_host(admin::kProtocol);
     if (privData) {
         const uint32_t netmask = 0x00FFFFFFu, dns = 0;  // 255.255.255.0 as stored in memory
         out.put_raw(&assignedAddr, 4);

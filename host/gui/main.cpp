@@ -75,7 +75,7 @@ void print_block(const unsigned char *block, int length) {
     for (int i = 0; i < 4; ++i) {
         uint32_t len = 0;
         std::string text;
-        if (!in.get_u32(len) || len > in.remaining()) break;
+        if (!in.get_u32_host(len) || len > in.remaining()) break;
         text.assign(reinterpret_cast<const char *>(block) + in.position(), len);
         in.skip(len);
         if (i == 3) text.assign(len, '*');

@@ -11,10 +11,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "core/admin_messages.h"
 #include "core/byte_cursor.h"
 #include "core/fixed_field.h"
 #include "core/handles.h"
@@ -102,14 +105,10 @@ void put_header(ByteWriter &out, std::size_t length, uint16_t command, uint16_t 
     admin::put_header_host_order(out, {static_cast<uint16_t>(length), command, errorCode, admin::kProtocol});
 }
 
-// The answer to each message of the table, from the options.
-admin::AdminReply reply_payload(const Options &o, uint16_t command) {
-    if (command == admin::kGetVendorPrivData) {
-        // A domain without its NUL is written over the message's end below.
-        return admin::VendorPrivDataReply{o.address, o.netmask, o.dns,
-                                          o.mode == Mode::NoNul ? std::string_view() : std::string_view(o.domain)};
-    }
-    return admin::ReplaceSainfoReply{};
+// What the rows' answers are made of. A domain without its NUL is written over the message's
+// end below, so the vendor data then carries none.
+admin::StandInSettings settings_of(const Options &o) {
+    return {o.address, o.netmask, o.dns, o.mode == Mode::NoNul ? std::string_view() : std::string_view(o.domain)};
 }
 
 std::vector<unsigned char> header_reply(uint16_t command, uint16_t errorCode, std::size_t length) {
@@ -119,32 +118,56 @@ std::vector<unsigned char> header_reply(uint16_t command, uint16_t errorCode, st
     return reply;
 }
 
-// The table's reply to a request, its payload written by the table's writer; an error header
-// for a code the table has no row for.
-std::vector<unsigned char> message_reply(const Options &o, const admin::AdminMessage &message) {
+// The fault modes that change the vendor data reply: a domain without its NUL up to the largest
+// message, or a msgLength shorter than the bytes that come with it.
+void apply_vendor_faults(const Options &o, std::vector<unsigned char> &reply) {
+    if (o.mode == Mode::NoNul) {
+        reply.resize(kNoNulMessageLength);
+        std::memset(reply.data() + admin::kReplyDomain, 'n', kNoNulMessageLength - admin::kReplyDomain);
+    }
+    ByteWriter header(reply.data(), admin::kHeaderSize);
+    put_header(header, o.claimedLength != 0 ? o.claimedLength : reply.size(), admin::kGetVendorPrivData, 0);
+}
+
+// The row's answer to its request, its payload written by the row's writer: none (nullopt) when
+// the writer fails, and an empty message for a row that declares no answer.
+std::optional<std::vector<unsigned char>> message_reply(const Options &o, const admin::AdminMessage &message) {
+    admin::AdminReply answer;
+    if (!message.stand_in_answer(settings_of(o), answer)) return std::vector<unsigned char>();
     std::vector<unsigned char> reply(admin::kMessageBufferSize, 0);
     ByteWriter payload(reply.data() + admin::kHeaderSize, reply.size() - admin::kHeaderSize);
-    message.put_reply(payload, reply_payload(o, message.code));
-    const bool nonul = o.mode == Mode::NoNul && message.code == admin::kGetVendorPrivData;
-    const std::size_t length = nonul ? kNoNulMessageLength : admin::kHeaderSize + payload.size();
-    reply.resize(length);
-    if (nonul) std::memset(reply.data() + admin::kReplyDomain, 'n', length - admin::kReplyDomain);
-    // A reply may say it is shorter than the bytes that come with it.
-    const bool claimed = o.claimedLength != 0 && message.code == admin::kGetVendorPrivData;
+    if (!message.put_reply(payload, answer)) return std::nullopt;
+    reply.resize(admin::kHeaderSize + payload.size());
     ByteWriter header(reply.data(), admin::kHeaderSize);
-    put_header(header, claimed ? o.claimedLength : length, message.code, 0);
+    put_header(header, reply.size(), message.code, 0);
+    if (message.code == admin::kGetVendorPrivData) apply_vendor_faults(o, reply);
     return reply;
 }
 
-std::vector<unsigned char> vendor_reply(const Options &o) {
+std::optional<std::vector<unsigned char>> vendor_reply(const Options &o) {
     return message_reply(o, *admin::find_admin_message(admin::kGetVendorPrivData));
 }
 
-// The normal answer to a request; the fault modes change it or withhold it.
-std::vector<unsigned char> normal_reply(const Options &o, uint16_t command) {
+// The normal answer to a request; the fault modes change it or withhold it. An error header for
+// a code the table has no row for.
+std::optional<std::vector<unsigned char>> normal_reply(const Options &o, uint16_t command) {
     const admin::AdminMessage *message = admin::find_admin_message(command);
     if (message == nullptr) return header_reply(command, 1, admin::kHeaderSize);
     return message_reply(o, *message);
+}
+
+// Sends a whole reply. A reply the writer could not make is logged and not sent; an empty one
+// (no answer) keeps the connection open without a word until the client gives up.
+void send_reply(int fd, const std::optional<std::vector<unsigned char>> &reply, uint16_t command, std::FILE *log) {
+    if (!reply) {
+        log_line(log, ("reply to " + std::string(admin::admin_message_name(command)) + " not written").c_str());
+        return;
+    }
+    if (reply->empty()) {
+        hold_until_peer_closes(fd, true);
+        return;
+    }
+    if (!write_all(fd, reply->data(), reply->size())) log_line(log, "reply not delivered");
 }
 
 void answer(int fd, const Options &o, uint16_t command, std::FILE *log) {
@@ -161,30 +184,27 @@ void answer(int fd, const Options &o, uint16_t command, std::FILE *log) {
         write_all(fd, header_reply(command, 0, admin::kMessageBufferSize).data(), admin::kHeaderSize);
         hold_until_peer_closes(fd, true);
         return;
-    case Mode::Stall:
-        write_all(fd, normal_reply(o, command).data(), admin::kHeaderSize);
+    case Mode::Stall: {
+        const auto reply = normal_reply(o, command);
+        if (reply && !reply->empty()) write_all(fd, reply->data(), admin::kHeaderSize);
         hold_until_peer_closes(fd, true);
         return;
+    }
     case Mode::Split: {
         const auto reply = normal_reply(o, command);
-        write_all(fd, reply.data(), admin::kHeaderSize);
+        if (!reply || reply->empty()) return send_reply(fd, reply, command, log);
+        write_all(fd, reply->data(), admin::kHeaderSize);
         sleep_ms(kSplitPauseMs);
-        write_all(fd, reply.data() + admin::kHeaderSize, reply.size() - admin::kHeaderSize);
+        write_all(fd, reply->data() + admin::kHeaderSize, reply->size() - admin::kHeaderSize);
         return;
     }
-    case Mode::VendorAlways: {
+    case Mode::VendorAlways:
         // A daemon that answers every request, ADMIN_REPLACE_SAINFO included, with vendor data.
-        const auto reply = vendor_reply(o);
-        if (!write_all(fd, reply.data(), reply.size())) log_line(log, "reply not delivered");
-        return;
-    }
+        return send_reply(fd, vendor_reply(o), admin::kGetVendorPrivData, log);
     case Mode::Answer:
     case Mode::NoNul:
-    case Mode::NoRead: {
-        const auto reply = normal_reply(o, command);
-        if (!write_all(fd, reply.data(), reply.size())) log_line(log, "reply not delivered");
-        return;
-    }
+    case Mode::NoRead:
+        return send_reply(fd, normal_reply(o, command), command, log);
     }
 }
 

@@ -1,16 +1,12 @@
 #include "host/racoon/message_log.h"
 
 #include <string>
-#include <variant>
 
+#include "core/admin_messages.h"
 #include "core/byte_cursor.h"
-#include "core/ipv4_text.h"
-#include "core/norteladmin.h"
 
 namespace tessa::racoon {
 namespace {
-
-std::string dotted(uint32_t address) { return DottedQuad(address).text; }
 
 std::string hex(const unsigned char *data, std::size_t length) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -23,28 +19,11 @@ std::string hex(const unsigned char *data, std::size_t length) {
     return out;
 }
 
-// What a request holds, in words.
-struct Describe {
-    std::string operator()(const admin::VendorPrivDataRequest &r) const {
-        return "type " + std::to_string(r.kind) + ", vendor \"" + std::string(r.vendor) + "\", value " +
-               std::to_string(r.value);
-    }
-    std::string operator()(const admin::ReplaceSainfoRequest &r) const {
-        return "first " + dotted(r.sourceAddr) + ", range 0.0.0.0-255.255.255.255, second " + dotted(r.assignedAddr) +
-               ", third " + dotted(r.trailingAddr);
-    }
-    // A message without a description of its own.
-    template <class Other>
-    std::string operator()(const Other &) const {
-        return "-";
-    }
-};
-
 std::string decode_request(const admin::AdminMessage *message, ByteReader in) {
     if (message == nullptr) return "-";
     admin::AdminRequest request;
     if (!message->get_request(in, request)) return "malformed " + std::string(message->name);
-    return std::visit(Describe{}, request);
+    return message->describe_request(request);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/prompt.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/pty_prompt.h"
 
 namespace {
@@ -53,12 +54,12 @@ TEST(PasswordPrompt, EchoOffWhileReadingOnATerminal) {
     if (pid == 0) {
         close(go[1]);
         char byte = 0;
-        if (read(go[0], &byte, 1) != 1) _exit(3);
+        if (read(go[0], &byte, 1) != 1) tessa::test::child_exit(3);
         char password[128] = "unchanged";
         tessa::cli::getPassword(password);
         std::printf("[%s] echo %s\n", password, echo_on(STDIN_FILENO) ? "on" : "off");
         std::fflush(stdout);
-        _exit(0);
+        tessa::test::child_exit(0);
     }
     close(go[0]);
     const bool echoedAtFirst = echo_on(master);
@@ -143,7 +144,7 @@ void host_handler(int) {
     ++g_handlerCalls;
     g_echoInHandler = tessa::test::echo_on(STDIN_FILENO) ? 1 : 0;
     const char byte = 'h';
-    if (write(g_handlerNotify, &byte, 1) != 1) _exit(4);
+    if (write(g_handlerNotify, &byte, 1) != 1) _exit(4);  // a signal handler: nothing more
 }
 
 void take_disposition(int sig, HostDisposition d) {
@@ -183,8 +184,8 @@ constexpr char kTyped[] = "typed-Secret";
     report.echoInHandler = g_echoInHandler;
     report.dispositionsKept = after.dispositions_equal(before);
     report.maskKept = after.blockedBits == before.blockedBits;
-    if (write(reportFd, &report, sizeof report) != static_cast<ssize_t>(sizeof report)) _exit(5);
-    _exit(0);
+    if (write(reportFd, &report, sizeof report) != static_cast<ssize_t>(sizeof report)) tessa::test::child_exit(5);
+    tessa::test::child_exit(0);
 }
 
 bool read_report(int fd, PromptReport &report) {

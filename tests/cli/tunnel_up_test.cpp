@@ -19,6 +19,7 @@
 #include "core/norteladmin.h"
 #include "tests/cli/exchange_fixture.h"
 #include "tests/support/admin_daemon.h"
+#include "tests/support/admin_reply_codes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ipv4.h"
 #include "tests/support/row_name.h"
@@ -220,6 +221,24 @@ TEST_P(TunnelUpUnchangingReply, ChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, TunnelUpUnchangingReply, ::testing::ValuesIn(kUnchangingReplies),
                          tessa::test::RowName());
+
+// Which replies this plug-in acts on is a column of the admin message table: a code whose row
+// does not list it, like a code no row has, is reported as unknown. A bare header is enough.
+TEST(ReplyDispatch, UnknownCommandFollowsTheTablesReaders) {
+    for (const auto &c : tessa::test::reply_codes_for(tessa::admin::Plugin::Cli)) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.code));
+        unsigned char reply[tessa::admin::kHeaderSize + 1] = {};
+        tessa::admin::build_bare_header(reply, c.code);
+        CliPluginRecord record{};
+        tessa::test::CaptureFd out(1);
+        EXPECT_EQ(tessa::cli::parse_message_from_admin_port(reply, tessa::admin::kHeaderSize, &record), 0);
+        const std::string printed = out.finish();
+        if (c.read)
+            EXPECT_EQ(printed.find("Unknown admin port command"), std::string::npos) << printed;
+        else
+            EXPECT_EQ(printed, tessa::test::unknown_command_text(c.code));
+    }
+}
 
 // The record's domain text ends with the message, whatever the reply buffer holds after it:
 // a domain without its NUL is terminated at the message's end, and one with its NUL ends there.

@@ -14,6 +14,7 @@
 #include "core/bounded_file.h"
 #include "core/handles.h"
 #include "core/own_file.h"
+#include "tests/support/libc_symbol.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_home.h"
 
@@ -24,7 +25,8 @@ std::function<void(const char *name)> g_beforeOpen;
 }  // namespace
 
 extern "C" {
-int __real_openat(int dir, const char *name, int flags, ...);
+int __real_openat(int dir, const char *name, int flags, ...) TESSA_REAL_OF(openat);
+int __wrap_openat(int dir, const char *name, int flags, ...) TESSA_WRAPPER_OF(openat);
 int __wrap_openat(int dir, const char *name, int flags, ...) {
     int mode = 0;
     if ((flags & O_CREAT) != 0) {

@@ -17,6 +17,7 @@
 #include "core/bounded_file.h"
 #include "core/handles.h"
 #include "core/own_file.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_home.h"
 
@@ -182,7 +183,7 @@ TEST(BoundedFile, AWriterWaitingOnAFifoStaysWaiting) {
         const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
         const char opened = fd >= 0 ? 'o' : 'e';
         (void)!::write(status[1], &opened, 1);
-        _exit(0);
+        tessa::test::child_exit(0);
     }
     ::close(status[1]);
     const tessa::UniqueFd fromWriter(status[0]);

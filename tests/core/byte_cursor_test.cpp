@@ -23,7 +23,7 @@ std::unique_ptr<unsigned char[]> exact_copy(std::string_view bytes) {
 
 std::string bytes_of(const void *data, std::size_t n) { return std::string(static_cast<const char *>(data), n); }
 
-enum class Get { U16, U32, Raw, Text, Skip };
+enum class Get { U16Host, U32Host, U16Be, U32Be, Raw, Text, Skip };
 
 constexpr unsigned char kUntouched = 0xA5;
 constexpr std::size_t kRawOutSize = 12;
@@ -50,10 +50,14 @@ Taken take_int(tessa::ByteReader &in, bool (tessa::ByteReader::*get)(Int &) noex
 Taken take(tessa::ByteReader &in, Get get, std::size_t n) {
     Taken t;
     switch (get) {
-    case Get::U16:
-        return take_int(in, &tessa::ByteReader::get_u16);
-    case Get::U32:
-        return take_int(in, &tessa::ByteReader::get_u32);
+    case Get::U16Host:
+        return take_int(in, &tessa::ByteReader::get_u16_host);
+    case Get::U32Host:
+        return take_int(in, &tessa::ByteReader::get_u32_host);
+    case Get::U16Be:
+        return take_int(in, &tessa::ByteReader::get_u16_be);
+    case Get::U32Be:
+        return take_int(in, &tessa::ByteReader::get_u32_be);
     case Get::Raw: {
         unsigned char out[kRawOutSize];
         std::memset(out, kUntouched, sizeof out);
@@ -75,12 +79,27 @@ Taken take(tessa::ByteReader &in, Get get, std::size_t n) {
     return t;
 }
 
+// The bytes an integer read most significant byte first holds in this machine's memory.
+std::string in_memory_order_of_big_endian(const unsigned char *from, std::size_t n) {
+    uint64_t value = 0;
+    for (std::size_t i = 0; i < n; ++i) value = value << 8 | from[i];
+    if (n == 2) {
+        const uint16_t v = static_cast<uint16_t>(value);
+        return bytes_of(&v, sizeof v);
+    }
+    const uint32_t v = static_cast<uint32_t>(value);
+    return bytes_of(&v, sizeof v);
+}
+
 // What the out should hold: the n bytes at from after a get that worked, else as it was.
 std::string expected_out(Get get, bool ok, const unsigned char *from, std::size_t n) {
     switch (get) {
-    case Get::U16:
-    case Get::U32:
+    case Get::U16Host:
+    case Get::U32Host:
         return ok ? bytes_of(from, n) : std::string(n, static_cast<char>(kUntouched));
+    case Get::U16Be:
+    case Get::U32Be:
+        return ok ? in_memory_order_of_big_endian(from, n) : std::string(n, static_cast<char>(kUntouched));
     case Get::Raw: {
         std::string out(kRawOutSize, static_cast<char>(kUntouched));
         if (ok) out.replace(0, n, bytes_of(from, n));
@@ -96,8 +115,10 @@ std::string expected_out(Get get, bool ok, const unsigned char *from, std::size_
 
 const char *get_name(Get get) {
     switch (get) {
-    case Get::U16: return "u16";
-    case Get::U32: return "u32";
+    case Get::U16Host: return "u16_host";
+    case Get::U32Host: return "u32_host";
+    case Get::U16Be: return "u16_be";
+    case Get::U32Be: return "u32_be";
     case Get::Raw: return "raw";
     case Get::Text: return "text";
     case Get::Skip: return "skip";
@@ -119,7 +140,8 @@ TEST(ByteReader, GetsFitUpToTheRemainingBytesAndNoFurther) {
         Edge edge;
     };
     std::vector<Case> cases;
-    for (const auto &[get, width] : {std::pair{Get::U16, std::size_t{2}}, std::pair{Get::U32, std::size_t{4}}}) {
+    for (const auto &[get, width] : {std::pair{Get::U16Host, std::size_t{2}}, std::pair{Get::U32Host, std::size_t{4}},
+                                     std::pair{Get::U16Be, std::size_t{2}}, std::pair{Get::U32Be, std::size_t{4}}}) {
         for (const Edge &edge : {Edge{"exact", 8 - width, width, true}, Edge{"one_over", 9 - width, width, false},
                                  Edge{"empty", 8, width, false}})
             cases.push_back({get, edge});
@@ -156,15 +178,15 @@ TEST(ByteReader, AFailedGetLeavesTheReaderWhereItWas) {
     const unsigned char data[6] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
     tessa::ByteReader in(data, sizeof data);
     uint16_t first = 0;
-    ASSERT_TRUE(in.get_u16(first));
+    ASSERT_TRUE(in.get_u16_host(first));
     EXPECT_EQ(bytes_of(&first, sizeof first), "\x01\x02");
     uint32_t big = 0xDEADBEEF;
     ASSERT_TRUE(in.skip(1));
-    EXPECT_FALSE(in.get_u32(big));  // three bytes remain
+    EXPECT_FALSE(in.get_u32_host(big));  // three bytes remain
     EXPECT_EQ(big, 0xDEADBEEFu);
     EXPECT_EQ(in.position(), 3u);
     uint16_t next = 0;
-    ASSERT_TRUE(in.get_u16(next));
+    ASSERT_TRUE(in.get_u16_host(next));
     EXPECT_EQ(bytes_of(&next, sizeof next), "\x04\x05");
     EXPECT_EQ(in.position(), 5u);
     EXPECT_EQ(in.remaining(), 1u);
@@ -234,9 +256,9 @@ TEST(ByteWriter, AFailedPutWritesNothingAndFailsEveryLaterOne) {
     unsigned char buffer[8];
     std::memset(buffer, 0xAA, sizeof buffer);
     tessa::ByteWriter w(buffer, 5);
-    ASSERT_TRUE(w.put_u16(0x0201));
+    ASSERT_TRUE(w.put_u16_host(0x0201));
     ASSERT_TRUE(w.ok());
-    EXPECT_FALSE(w.put_u32(1));  // one over: 2 + 4 > 5, and no part of it is written
+    EXPECT_FALSE(w.put_u32_host(1));  // one over: 2 + 4 > 5, and no part of it is written
     EXPECT_FALSE(w.ok());
 
     // Each of these would fit on its own.
@@ -249,5 +271,59 @@ TEST(ByteWriter, AFailedPutWritesNothingAndFailsEveryLaterOne) {
     EXPECT_EQ(0, std::memcmp(buffer, expected, sizeof expected));
 }
 
+
+// The same bytes read and written in each order: _host keeps them as they lie in memory, _be
+// takes the first byte as the most significant.
+template <class Int>
+Int from_memory(const unsigned char *bytes) {
+    Int v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+TEST(ByteCursor, EachIntegerNamesItsByteOrder) {
+    static constexpr unsigned char kWire[4] = {0x01, 0x02, 0x03, 0x04};
+    const std::string wire = bytes_of(kWire, sizeof kWire);
+    const struct {
+        const char *name;
+        std::size_t width;
+        uint32_t value;  // what a get gives, and what the put is given, for the wire's first width bytes
+        bool (*get)(tessa::ByteReader &, uint32_t &);
+        bool (*put)(tessa::ByteWriter &, uint32_t);
+    } rows[] = {
+        {"u16_be", 2, 0x0102,
+         [](tessa::ByteReader &in, uint32_t &v) { uint16_t s = 0; bool ok = in.get_u16_be(s); v = s; return ok; },
+         [](tessa::ByteWriter &w, uint32_t v) { return w.put_u16_be(static_cast<uint16_t>(v)); }},
+        {"u32_be", 4, 0x01020304,
+         [](tessa::ByteReader &in, uint32_t &v) { return in.get_u32_be(v); },
+         [](tessa::ByteWriter &w, uint32_t v) { return w.put_u32_be(v); }},
+        {"u16_host", 2, from_memory<uint16_t>(kWire),
+         [](tessa::ByteReader &in, uint32_t &v) { uint16_t s = 0; bool ok = in.get_u16_host(s); v = s; return ok; },
+         [](tessa::ByteWriter &w, uint32_t v) { return w.put_u16_host(static_cast<uint16_t>(v)); }},
+        {"u32_host", 4, from_memory<uint32_t>(kWire),
+         [](tessa::ByteReader &in, uint32_t &v) { return in.get_u32_host(v); },
+         [](tessa::ByteWriter &w, uint32_t v) { return w.put_u32_host(v); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        tessa::ByteReader in(kWire, row.width);
+        uint32_t got = 0;
+        ASSERT_TRUE(row.get(in, got));
+        EXPECT_EQ(got, row.value);
+        EXPECT_EQ(in.remaining(), 0u);
+
+        unsigned char out[4];
+        std::memset(out, kUntouched, sizeof out);
+        tessa::ByteWriter w(out, row.width);
+        ASSERT_TRUE(row.put(w, row.value));
+        EXPECT_EQ(bytes_of(out, sizeof out), wire.substr(0, row.width) + std::string(4 - row.width, static_cast<char>(kUntouched)));
+
+        // One byte short: nothing is written.
+        std::memset(out, kUntouched, sizeof out);
+        tessa::ByteWriter tooSmall(out, row.width - 1);
+        EXPECT_FALSE(row.put(tooSmall, row.value));
+        EXPECT_EQ(bytes_of(out, sizeof out), std::string(sizeof out, static_cast<char>(kUntouched)));
+    }
+}
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/conf_file.h"
 #include "core/handles.h"
 #include "tests/support/child_process.h"
+#include "tests/support/libc_symbol.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_home.h"
 
@@ -34,7 +35,8 @@ BeforeOpen g_beforeOpen;
 
 extern "C" {
 
-int __real_openat(int dir, const char *name, int flags, ...);
+int __real_openat(int dir, const char *name, int flags, ...) TESSA_REAL_OF(openat);
+int __wrap_openat(int dir, const char *name, int flags, ...) TESSA_WRAPPER_OF(openat);
 int __wrap_openat(int dir, const char *name, int flags, ...) {
     int mode = 0;
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {

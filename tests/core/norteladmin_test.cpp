@@ -129,6 +129,61 @@ TEST(AdminMessageTable, RequestsRoundTripThroughEachRow) {
     }
 }
 
+// The request each plug-in sends for a code, from the row: the replacement's trailing slot is the
+// source address again from the command line and the gateway from the GUI; a code no row has is
+// a bare header.
+TEST(AdminMessageTable, RequestForACodeFollowsItsSender) {
+    using tessa::admin::Plugin;
+    const uint32_t source = ipv4("192.0.2.7"), assigned = ipv4("10.1.2.3"), gateway = ipv4("198.51.100.9");
+    const struct {
+        const char *name;
+        uint16_t code;
+        Plugin sender;
+        int bareLength;  // 0: a row's request, else the bare header's length
+        tessa::admin::AdminRequest request;
+    } rows[] = {
+        {"vendor from cli", 0x0308, Plugin::Cli, 0, tessa::admin::VendorPrivDataRequest{}},
+        {"vendor from gui", 0x0308, Plugin::Gui, 0, tessa::admin::VendorPrivDataRequest{}},
+        {"replace from cli", 0x0306, Plugin::Cli, 0, tessa::admin::ReplaceSainfoRequest{source, assigned, source}},
+        {"replace from gui", 0x0306, Plugin::Gui, 0, tessa::admin::ReplaceSainfoRequest{source, assigned, gateway}},
+        {"no row", 0x0307, Plugin::Cli, 8, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<unsigned char> got(tessa::admin::kMessageBufferSize, 0), expected(got.size(), 0);
+        const int length =
+            tessa::admin::build_request_for(got.data(), row.code, {row.sender, source, assigned, gateway});
+        const int expectedLength = row.bareLength != 0 ? tessa::admin::build_bare_header(expected.data(), row.code)
+                                                       : tessa::admin::build_request(expected.data(), row.request);
+        EXPECT_EQ(length, expectedLength);
+        EXPECT_EQ(got, expected);
+    }
+}
+
+// Every row declares the stand-in's answer: a reply of its own code, which the row's writer
+// writes and its reader reads back to the same bytes; or no answer at all.
+TEST(AdminMessageTable, EachRowsStandInAnswerIsItsOwnReply) {
+    const tessa::admin::StandInSettings settings{ipv4("10.8.0.5"), ipv4("255.255.255.0"), ipv4("10.8.0.1"),
+                                                 "example.org"};
+    for (auto row = tessa::admin::admin_messages_begin(); row != tessa::admin::admin_messages_end(); ++row) {
+        SCOPED_TRACE(std::string(row->name));
+        tessa::admin::AdminReply answer;
+        if (!row->stand_in_answer(settings, answer)) continue;  // declared: no answer
+        EXPECT_EQ(std::visit([](const auto &reply) { return reply.kCode; }, answer), row->code);
+        std::vector<unsigned char> bytes(tessa::admin::kMessageBufferSize - tessa::admin::kHeaderSize, 0);
+        tessa::ByteWriter out(bytes.data(), bytes.size());
+        ASSERT_TRUE(row->put_reply(out, answer));
+        tessa::ByteReader in(bytes.data(), out.size());
+        tessa::admin::AdminReply back;
+        ASSERT_TRUE(row->get_reply(in, back));
+        EXPECT_EQ(in.remaining(), 0u);
+        std::vector<unsigned char> again(bytes.size(), 0);
+        tessa::ByteWriter rewrite(again.data(), again.size());
+        ASSERT_TRUE(row->put_reply(rewrite, back));
+        EXPECT_EQ(again, bytes);
+    }
+}
+
 TEST(AdminMessageTable, NamesByCodeAndNoneForOtherCodes) {
     EXPECT_EQ(tessa::admin::admin_message_name(0x0306), "ADMIN_REPLACE_SAINFO");
     EXPECT_EQ(tessa::admin::admin_message_name(0x0308), "ADMIN_GET_VENDOR_PRIV_DATA");

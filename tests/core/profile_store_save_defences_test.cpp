@@ -23,6 +23,7 @@
 #include "core/nortel_core.h"
 #include "tests/core/error_sink_stub.h"
 #include "tests/support/child_process.h"
+#include "tests/support/libc_symbol.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -74,7 +75,8 @@ bool is_unnamed_request(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 
 extern "C" {
 
-int __real_openat(int dir, const char *name, int flags, ...);
+int __real_openat(int dir, const char *name, int flags, ...) TESSA_REAL_OF(openat);
+int __wrap_openat(int dir, const char *name, int flags, ...) TESSA_WRAPPER_OF(openat);
 int __wrap_openat(int dir, const char *name, int flags, ...) {
     int mode = 0;
     if ((flags & O_CREAT) != 0 || is_unnamed_request(flags)) {

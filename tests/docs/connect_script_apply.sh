@@ -25,7 +25,16 @@ private_etc() { # dir
     mount --bind "$1/resolv.conf" /etc/resolv.conf
 }
 
+# No IPv6 duplicate address detection in the namespace: the interfaces' link-local addresses are
+# settled at once, not "tentative" in one snapshot and settled in the next.
+no_duplicate_address_detection() {
+    for conf in /proc/sys/net/ipv6/conf/all /proc/sys/net/ipv6/conf/default; do
+        if [ -w "$conf/accept_dad" ]; then echo 0 >"$conf/accept_dad"; fi
+    done
+}
+
 tunnel_interface() {
+    no_duplicate_address_detection
     ip link set lo up
     if ip link add tun0 type dummy 2>/dev/null; then
         :

@@ -9,6 +9,7 @@
 #include "core/privdata.h"
 #include "gui/plugin.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/support/admin_reply_codes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ipv4.h"
 #include "tests/support/temp_home.h"
@@ -230,6 +231,22 @@ TEST_F(AdminHooksTest, VendorDataReplySendsOneSaReplacementWithTheThreeAddresses
         EXPECT_EQ(u32_at(sent.data(), 536), ipv4(assigned));
         EXPECT_EQ(u32_at(sent.data(), 1052), server_addr);
         EXPECT_EQ(assignedIPAddr, ipv4(assigned));
+    }
+}
+
+// Which replies this plug-in acts on is a column of the admin message table: a code whose row
+// does not list it, like a code no row has, is reported as unknown, and nothing is sent.
+TEST_F(AdminHooksTest, UnknownCommandFollowsTheTablesReaders) {
+    for (const auto &c : tessa::test::reply_codes_for(tessa::admin::Plugin::Gui)) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.code));
+        CaptureFd out(1);
+        EXPECT_EQ(nortel_parse_message_from_adminport(reply(c.code, 0, tessa::admin::kHeaderSize).data()), 0);
+        const std::string printed = out.finish();
+        if (c.read)
+            EXPECT_EQ(printed.find("Unknown admin port command"), std::string::npos) << printed;
+        else
+            EXPECT_EQ(printed, tessa::test::unknown_command_text(c.code));
+        EXPECT_TRUE(host::sent_messages().empty());
     }
 }
 

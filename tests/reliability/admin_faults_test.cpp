@@ -20,6 +20,7 @@
 #include "core/norteladmin.h"
 #include "tests/support/admin_daemon.h"
 #include "tests/reliability/mounts.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -84,10 +85,10 @@ struct Report {
 // In the child: a private ~/.quillane, one exchange, then the count of descriptors and files.
 [[noreturn]] void run_exchange(const std::string &home, const std::string &adminPath, const std::string &reportPath) {
     const std::string quillane = home + "/.quillane";
-    if (::unshare(CLONE_NEWNS) != 0 || !tessa::reliability::mount_tmpfs(quillane, 1 << 20)) _exit(3);
+    if (::unshare(CLONE_NEWNS) != 0 || !tessa::reliability::mount_tmpfs(quillane, 1 << 20)) tessa::test::child_exit(3);
     const std::string outPath = reportPath + ".out";
     std::FILE *out = std::freopen(outPath.c_str(), "w", stdout);
-    if (out == nullptr) _exit(4);
+    if (out == nullptr) tessa::test::child_exit(4);
 
     CliPluginRecord record{};
     std::string admin = adminPath;
@@ -104,10 +105,10 @@ struct Report {
     std::fflush(stdout);
 
     std::FILE *report = std::fopen(reportPath.c_str(), "w");
-    if (report == nullptr) _exit(5);
+    if (report == nullptr) tessa::test::child_exit(5);
     std::fprintf(report, "%d %d %d %d\n", r.result, r.fdsBefore, r.fdsAfter, r.clientFileLeft);
     std::fclose(report);
-    _exit(0);
+    tessa::test::child_exit(0);
 }
 
 bool read_report(const std::string &path, Report &r) {

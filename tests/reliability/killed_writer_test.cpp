@@ -16,6 +16,7 @@
 
 #include "cli/tessaline.h"
 #include "core/profile_store.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -38,14 +39,14 @@ bool hide_proc() {
 bool can_hide_proc() {
     std::fflush(nullptr);
     const pid_t child = ::fork();
-    if (child == 0) _exit(hide_proc() && ::access("/proc/self/fd", F_OK) != 0 ? 0 : 1);
+    if (child == 0) tessa::test::child_exit(hide_proc() && ::access("/proc/self/fd", F_OK) != 0 ? 0 : 1);
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Saves the profile over and over, alternating its content, until killed.
 [[noreturn]] void save_forever(const std::string &path, Temporary temporary) {
-    if (temporary == Temporary::NamedWithoutProc && !hide_proc()) _exit(1);
+    if (temporary == Temporary::NamedWithoutProc && !hide_proc()) tessa::test::child_exit(1);
     for (unsigned i = 0;; ++i) {
         if (i % 4 < 2) {
             nortel_rewrite_profile(path.c_str(), i % 2 ? "groupb" : "groupa", i % 2 ? "secretb" : "secreta",

@@ -3,9 +3,30 @@
 # invalid access, use of uninitialised memory, bad free or definite leak fails the run.
 # Usage: memcheck.sh cli SUPPRESSIONS QUILLANE_CLI RACOON
 #        memcheck.sh gui SUPPRESSIONS GUI_HOST PLUGIN RACOON     (under xvfb-run)
-# nss_wrapper is preloaded by ctest; the passwd file it reads is written here.
+# nss_wrapper is preloaded by ctest; the passwd file it reads is written here. Exit status 77
+# (skipped) where the programs are i386 ones that binfmt_misc hands to an emulator: valgrind cannot
+# run under it.
 set -eu
 what=$1 supp=$2
+
+# The interpreters binfmt_misc may start an i386 program with: those of its enabled entries for them.
+i386_emulators() {
+    for entry in /proc/sys/fs/binfmt_misc/*; do
+        [ -f "$entry" ] && [ "$(head -n 1 "$entry" 2>/dev/null)" = enabled ] || continue
+        grep -q '^magic 7f454c460101010000000000000000000200030' "$entry" || continue
+        sed -n 's/^interpreter //p' "$entry"
+    done | tr '\n' ' ' | sed 's/ $//'
+}
+# An ELF file for 32-bit little-endian x86 (class 1, data 1, machine 3).
+is_i386() {
+    case $(od -An -tx1 -N 20 "$1" | tr -d ' \n') in 7f454c460101*0300) return 0 ;; esac
+    return 1
+}
+emulators=$(i386_emulators)
+if [ -n "$emulators" ] && is_i386 "$3"; then
+    echo "skipped: valgrind cannot run i386 programs under the emulator that binfmt_misc hands them to ($emulators)"
+    exit 77
+fi
 work=$(mktemp -d)
 racoon_pid=
 cleanup() {

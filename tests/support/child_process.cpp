@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/child_exit.h"
+
 namespace tessa::test {
 namespace {
 
@@ -74,7 +76,7 @@ ChildResult run_in_child(const std::function<int()> &body, std::string_view stdi
         alarm(timeoutSeconds);
         int rc = body();
         std::fflush(nullptr);
-        _exit(rc);
+        tessa::test::child_exit(rc);
     }
     ::close(in);
     int status = 0;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "tests/support/child_exit.h"
+
 namespace tessa::test {
 namespace {
 
@@ -75,7 +77,7 @@ constexpr char kShellsTurn = 'b';
 // says so.
 [[noreturn]] void run_shell(pid_t job, int statusFd, int commandFd) {
     ::setpgid(job, job);
-    if (!write_all(statusFd, &job, sizeof job)) _exit(2);
+    if (!write_all(statusFd, &job, sizeof job)) tessa::test::child_exit(2);
     int status = 0;
     for (;;) {
         pollfd p{commandFd, POLLIN, 0};
@@ -90,9 +92,9 @@ constexpr char kShellsTurn = 'b';
         if (command == kShellsTurn) give_terminal_to(::getpgrp());
         const pid_t ended = ::waitpid(job, &status, WNOHANG);
         if (ended == job) break;
-        if (ended < 0 && errno != EINTR) _exit(2);
+        if (ended < 0 && errno != EINTR) tessa::test::child_exit(2);
     }
-    _exit(write_all(statusFd, &status, sizeof status) ? 0 : 2);
+    tessa::test::child_exit(write_all(statusFd, &status, sizeof status) ? 0 : 2);
 }
 
 }  // namespace
@@ -112,7 +114,7 @@ PtyJob::PtyJob(JobStart start) {
         ::close(status[0]);
         ::close(command[1]);
         const pid_t job = ::fork();
-        if (job < 0) _exit(2);
+        if (job < 0) tessa::test::child_exit(2);
         if (job > 0) run_shell(job, status[1], command[0]);
         ::close(status[1]);
         ::close(command[0]);

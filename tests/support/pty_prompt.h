@@ -15,9 +15,9 @@
 
 namespace tessa::test {
 
-// Returns in the job with pid 0 (the caller runs the prompt there and ends with _exit), and in
-// the test with the job's pid, or -1 on failure. The test's object kills whatever is left and
-// closes the master.
+// Returns in the job with pid 0 (the caller runs the prompt there and ends with child_exit from
+// tests/support/child_exit.h), and in the test with the job's pid, or -1 on failure. The test's
+// object kills whatever is left and closes the master.
 enum class JobStart { kForeground, kBackground };
 
 class PtyJob {
