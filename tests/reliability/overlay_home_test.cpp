@@ -144,6 +144,8 @@ TEST_F(OverlayHome, ToolSeesTheProfileThatWasThereAndOneMadeOnTheOverlay) {
     mount_home(false);
     const ToolResult created = run_tool({"create", "made", "--group", "after", "--password-stdin"}, "pw\n");
     ASSERT_EQ(created.exitCode, 0) << created.err;
+    // The user's own shell has $HOME at the home, so doctor shows its paths as "~/".
+    ::setenv("HOME", home.path().c_str(), 1);
     const TempDir plugins;
     const struct {
         const char *label;

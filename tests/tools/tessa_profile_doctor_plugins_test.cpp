@@ -1,14 +1,17 @@
 // doctor and the plug-in files: which hosts each fits, whose codec phrases it was built with (its
 // ELF note, read without loading it), a host of another class or machine, a link followed as the
-// loader follows it, and ELF files that lie about their sizes.
+// loader follows it, ELF files that lie about their sizes, and the ids --format json gives each.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_home.h"
@@ -129,8 +132,14 @@ std::vector<std::string> lines_with(const std::string &out, const std::string &p
 
 class PluginDirectory {
 public:
+    // The user's directories as the guide has them made, so that only the plug-ins can fail.
+    PluginDirectory() {
+        for (const char *dir : {".quillane", ".quillane/vendorprofiles"})
+            EXPECT_EQ(::chmod(home_.file(dir).c_str(), 0700), 0);
+    }
     void put(const std::string &file, const std::string &content) const { write_file(dir_.file(file), content, 0644); }
     std::string path(const std::string &file) const { return dir_.file(file); }
+    const std::string &path() const { return dir_.path(); }
     ToolResult doctor(std::vector<std::string> extra = {}) const {
         std::vector<std::string> args = {"doctor", "--plugin-dir", dir_.path()};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -295,6 +304,73 @@ TEST(TessaProfileDoctorPlugins, ElfThatLiesAboutItsSizesIsReadSafely) {
     plugins.put(kCli, crafted_elf(ElfSpec{false, false, kMachine386, ours}).substr(0, 30));
     const ToolResult r = plugins.doctor();
     EXPECT_EQ(lines_with(r.out, "ok    " + plugins.path(kCli) + ": ELF 32-bit i386").size(), 1u) << r.out;
+}
+
+// Each plug-in finding of --format json, in order, as "id status".
+std::vector<std::string> plugin_findings(const ToolResult &r) {
+    std::vector<std::string> found;
+    for (const nlohmann::json &f : nlohmann::json::parse(r.out)) {
+        const std::string id = f.at("id");
+        if (id.rfind("plugin", 0) == 0 || id.rfind("host-", 0) == 0) found.push_back(id + " " + f.at("status").get<std::string>());
+    }
+    return found;
+}
+
+// Every plug-in line is a row of doctor's table of checks, so scripts can tell them apart.
+TEST(TessaProfileDoctorPlugins, JsonNamesEachPluginFindingByItsCheck) {
+    const std::string ours = phrase_fingerprint_bytes();
+    const std::string i386 = crafted_elf({false, false, kMachine386, ours});
+    TempDir hosts;
+    write_file(hosts.file("host64"), crafted_elf({true, false, kMachineX8664, std::nullopt}), 0755);
+    write_file(hosts.file("script"), "#!/bin/sh\n", 0755);
+    const struct {
+        const char *label;
+        std::function<void(const PluginDirectory &)> setUp;
+        std::vector<std::string> extra;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {"one plug-in of this tool's phrases", [&](const PluginDirectory &p) { p.put(kCli, i386); }, {},
+         {"plugin-machine ok", "plugin-phrases ok", "plugin-none ok"}},
+        {"two plug-ins of different phrases",
+         [&](const PluginDirectory &p) {
+             p.put(kCli, i386);
+             p.put(kGui, crafted_elf({false, false, kMachine386, other_fingerprint()}));
+         },
+         {},
+         {"plugin-machine ok", "plugin-phrases ok", "plugin-machine ok", "plugin-phrases fail",
+          "plugins-phrases-differ fail"}},
+        {"no phrase note",
+         [](const PluginDirectory &p) { p.put(kCli, crafted_elf({false, false, kMachine386, std::nullopt})); }, {},
+         {"plugin-machine ok", "plugin-phrase-note not-checked", "plugin-none ok"}},
+        {"a host of another machine", [&](const PluginDirectory &p) { p.put(kCli, i386); },
+         {"--host", hosts.file("host64")}, {"plugin-machine fail", "plugin-phrases ok", "plugin-none ok"}},
+        {"a host that is a script", [&](const PluginDirectory &p) { p.put(kCli, i386); },
+         {"--host", hosts.file("script")},
+         {"host-not-elf fail", "plugin-machine ok", "plugin-phrases ok", "plugin-none ok"}},
+        {"a host that is not there", [&](const PluginDirectory &p) { p.put(kCli, i386); },
+         {"--host", hosts.file("gone")},
+         {"host-unreadable fail", "plugin-machine ok", "plugin-phrases ok", "plugin-none ok"}},
+        {"a plug-in that is not ELF", [](const PluginDirectory &p) { p.put(kCli, "#!/bin/sh\n"); }, {},
+         {"plugin-not-elf fail", "plugin-none fail"}},
+        {"a FIFO at a plug-in's name",
+         [](const PluginDirectory &p) { ASSERT_EQ(::mkfifo(p.path(kGui).c_str(), 0644), 0); }, {},
+         {"plugin-kind fail", "plugin-none fail"}},
+        {"a link to nothing",
+         [](const PluginDirectory &p) { ASSERT_EQ(::symlink(p.path("gone.so").c_str(), p.path(kCli).c_str()), 0); },
+         {}, {"plugin-unreadable fail", "plugin-none fail"}},
+        {"no plug-in", [](const PluginDirectory &) {}, {}, {"plugin-none fail"}},
+        {"no plug-in directory", [](const PluginDirectory &p) { ASSERT_EQ(::rmdir(p.path().c_str()), 0); }, {},
+         {"plugin-directory fail"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        PluginDirectory plugins;
+        row.setUp(plugins);
+        std::vector<std::string> extra = row.extra;
+        extra.insert(extra.end(), {"--format", "json"});
+        const ToolResult r = plugins.doctor(extra);
+        EXPECT_EQ(plugin_findings(r), row.expected) << r.out;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace tessa::profile_tool {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // a check failed, input was refused, or an operation failed
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitUnchecked = 3;  // doctor: something could not be checked
 
 // The options, one row each: the Invocation member it fills, its bit in a command's entry, how it
 // is spelt, what its value is called (a flag takes none), and its line in --help. Parsing, --help
@@ -26,7 +27,10 @@ inline constexpr int kExitUsage = 2;
     VALUE(user, kUser, "--user", "USER", "doctor: whose set-up (a password-database name)")                      \
     VALUE(adminSocket, kAdminSocket, "--admin-socket", "PATH", "doctor: the IKE daemon's admin socket to try")   \
     VALUE(pluginDir, kPluginDir, "--plugin-dir", "DIR", "doctor: where the plug-ins are installed")              \
-    VALUE(host, kHost, "--host", "PROGRAM", "doctor: the host's program, to match the plug-ins")
+    VALUE(host, kHost, "--host", "PROGRAM", "doctor: the host's program, to match the plug-ins")              \
+    FLAG(quiet, kQuiet, "--quiet", "doctor: only the problems")                                                  \
+    VALUE(format, kFormat, "--format", "FORMAT", "doctor: text or json")                                         \
+    FLAG(allUsers, kAllUsers, "--all-users", "doctor: every user with a ~/.quillane")
 
 enum class OptionIndex : unsigned {
 #define TESSA_OPTION_INDEX(member, ...) member,

@@ -1,7 +1,6 @@
 // doctor: the IKE daemon's admin socket as the host names it: there, a socket, and taking
-// connections. Connect only, nothing sent; a non-blocking connect, so a daemon whose backlog is
-// full is reported rather than waited for.
-#include <fcntl.h>
+// connections, from the user's rights. Connect only, nothing sent; a non-blocking connect, so a
+// daemon whose backlog is full is reported rather than waited for.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,69 +10,120 @@
 #include <cstring>
 #include <string>
 
-#include "core/fixed_field.h"
 #include "tools/tessa_profile/doctor.h"
+#include "tools/tessa_profile/doctor_as_user.h"
+#include "tools/tessa_profile/output.h"
+#include "tools/tessa_profile/shell_word.h"
 
 namespace tessa::profile_tool::doctor {
 namespace {
 
-void report_connect_failure(const std::string &shown, int error, Report &report) {
-    switch (error) {
-        case ECONNREFUSED:
-            report.problem("admin socket " + shown + ": nothing listens on it",
-                           "start the IKE daemon, or give the host the path its admin port listens on");
-            return;
-        case EAGAIN:
-            report.problem("admin socket " + shown + ": the daemon takes no connection now (its queue is full)",
-                           "see whether the IKE daemon is stuck, and restart it");
-            return;
-        case EACCES:
-        case EPERM:
-            report.problem("admin socket " + shown + ": permission denied",
-                           "give the user access to the admin socket (its group or mode, see deploying.md)");
-            return;
-        default:
-            report.problem("admin socket " + shown + ": cannot connect: " + std::strerror(error),
-                           "check the IKE daemon's admin port setting");
+struct Socket {
+    std::string path;
+    std::string shown;
+    gid_t group;
+    Values values(const User *user) const {
+        const std::string who = user != nullptr ? escaped(user->name) : std::string("the user");
+        return {plain("PATH", shown), {"WORD", shown, profile_tool::shell_word(path)}, plain("USER", who),
+                {"USER_WORD", who, user != nullptr ? profile_tool::shell_word(user->name) : std::nullopt},
+                plain("GROUP", escaped(group_name(group))),
+                {"GROUP_WORD", escaped(group_name(group)), profile_tool::shell_word(group_name(group))}};
     }
+};
+
+void report_connect_failure(const Socket &socket, const User *user, int error, Report &report) {
+    const Values values = socket.values(user);
+    switch (error) {
+        case ECONNREFUSED: report.problem(CheckId::AdminSocketRefused, socket.shown, values); return;
+        case EAGAIN: report.problem(CheckId::AdminSocketBusy, socket.shown, values); return;
+        case EACCES:
+        case EPERM: report.problem(CheckId::AdminSocketDenied, socket.shown, values); return;
+        default:
+            report.problem(CheckId::AdminSocketConnect, socket.shown, with(values, {plain("ERROR", std::strerror(error))}));
+    }
+}
+
+// The probes in order: search on each directory on the way, then the connect. The first that
+// fails says what stops the user.
+void report_probes(const Socket &socket, const User *user, const std::vector<std::string> &dirs,
+                   const std::vector<int> &results, Report &report) {
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        if (results[i] == 0) continue;
+        const std::string shownDir = escaped(dirs[i]);
+        report.problem(CheckId::AdminSocketDirectory, socket.shown,
+                       with(socket.values(user), {plain("USER_GROUP", user != nullptr ? escaped(group_name(user->gid))
+                                                                                       : std::string("the user's group")),
+                                                  plain("DIRECTORY", shownDir),
+                                                  {"DIRECTORY_WORD", shownDir, profile_tool::shell_word(dirs[i])}}));
+        return;
+    }
+    if (results.back() != 0) {
+        report_connect_failure(socket, user, results.back(), report);
+        return;
+    }
+    const bool other = user != nullptr && !user->self;
+    report.ok(CheckId::AdminSocketDenied, socket.shown,
+              with(socket.values(user), {plain("FROM", other ? " (as " + escaped(user->name) + ")" : "")}));
+}
+
+// Search on each directory on the way, then the connect (none without a path).
+std::vector<Probe> searches_then_connect(const std::vector<std::string> &way, const std::string &path) {
+    std::vector<Probe> probes;
+    for (const std::string &d : way) probes.push_back({Probe::Kind::Search, d});
+    if (!path.empty()) probes.push_back({Probe::Kind::Connect, path});
+    return probes;
+}
+
+// The probes made by this process, with the rights it has.
+std::vector<int> probe_here(const User *user, const std::vector<Probe> &probes) {
+    std::vector<int> results;
+    for (const Probe &p : probes) results.push_back(run_probe(user != nullptr ? *user : User{}, p));
+    return results;
 }
 
 }  // namespace
 
 void check_admin_socket(const std::string &path, const User *user, Report &report) {
-    const std::string shown = shell_word(path);
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || !tessa::copy_field(address.sun_path, path)) {
-        report.problem("admin socket " + shown + ": not a path a socket can have (at most " +
-                           std::to_string(sizeof address.sun_path - 1) + " characters)",
-                       "give the host a shorter admin socket path");
+    Socket socket{path, escaped(path), 0};
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        report.problem(CheckId::AdminSocketPath, socket.shown,
+                       with(socket.values(user), {plain("MAX", std::to_string(sizeof address.sun_path - 1))}));
         return;
     }
+    const std::vector<std::string> way = path[0] == '/' ? directories_on_the_way(path) : std::vector<std::string>();
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
-        report.problem("admin socket " + shown + ": " + std::strerror(errno),
-                       "start the IKE daemon with its admin port, or give the host the right path");
+        if (errno == EACCES) {
+            // The user running this cannot reach it: a directory on the way, not the daemon.
+            std::vector<int> search = probe_here(user, searches_then_connect(way, {}));
+            search.push_back(EACCES);  // what the path itself gave
+            report_probes(socket, user, way, search, report);
+            return;
+        }
+        report.problem(CheckId::AdminSocketMissing, socket.shown,
+                       with(socket.values(user), {plain("ERROR", std::strerror(errno))}));
         return;
     }
+    socket.group = st.st_gid;
     if (!S_ISSOCK(st.st_mode)) {
-        report.problem("admin socket " + shown + " is " + kind_of(st.st_mode) + ", not a socket",
-                       "give the host the path of the IKE daemon's admin socket");
+        report.problem(CheckId::AdminSocketKind, socket.shown,
+                       with(socket.values(user), {plain("KIND", kind_of(st.st_mode))}));
         return;
     }
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd.valid()) {
-        report.problem(std::string("cannot open a socket: ") + std::strerror(errno), "see the system's limits");
+    const std::vector<Probe> probes = searches_then_connect(way, path);
+    const bool asOther = user != nullptr && !user->self && ::geteuid() == 0;
+    const std::optional<std::vector<int>> results = asOther ? probe_as(*user, probes) : probe_here(user, probes);
+    if (!results) {
+        report.problem(CheckId::AccessProbe, socket.shown, {plain("ERROR", std::strerror(errno))});
         return;
     }
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-        report_connect_failure(shown, errno, report);
+    // Connected, or stopped by something else than a permission: the directories let it through.
+    if (results->back() != EACCES) {
+        report_probes(socket, user, {}, {results->back()}, report);
         return;
     }
-    // Connected with this process's rights: as root for another user, that user's access is untested.
-    const bool asThatUser = user == nullptr || user->self;
-    report.ok("admin socket " + shown + " takes connections" +
-              (asThatUser ? std::string() : " (from root; whether " + user->name + " may connect is not tested)"));
+    report_probes(socket, user, way, *results, report);
 }
 
 }  // namespace tessa::profile_tool::doctor

@@ -7,10 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/user_home.h"
 #include "tools/tessa_profile/doctor.h"
+#include "tools/tessa_profile/doctor_as_user.h"
+#include "tools/tessa_profile/output.h"
+#include "tools/tessa_profile/shell_word.h"
 
 namespace tessa::profile_tool::doctor {
 namespace {
@@ -18,56 +22,64 @@ namespace {
 constexpr char kQuillane[] = ".quillane";
 constexpr char kProfiles[] = ".quillane/vendorprofiles";
 
-std::string create_both(const User &user) {
-    return "create both with: install -d -m 700 " + user.install_owner() + user.shown(kQuillane) + " " +
-           user.shown(kProfiles);
+// The values every directory row may name.
+Values directory_values(const User &user, const char *relative) {
+    return with(path_values(user, relative, std::string(relative) + ".old"),
+                {{"QUILLANE_WORD", user.shown(kQuillane), user.word(kQuillane)},
+                 {"PROFILES_WORD", user.shown(kProfiles), user.word(kProfiles)},
+                 plain("INSTALL_OWNER", user.install_owner())});
 }
 
 // What stands at `leaf` in parent when the walk could not open it as a directory.
 void report_unopened(const User &user, int parent, const char *leaf, const char *relative, int error,
                      Report &report) {
-    const std::string shown = user.shown(relative);
+    const Values values = directory_values(user, relative);
+    const std::string subject = user.shown(relative);
     struct stat st {};
     if (error == ENOENT || (parent >= 0 && ::fstatat(parent, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0)) {
-        report.problem(shown + " does not exist (the plug-ins never create it)", create_both(user));
+        report.problem(CheckId::DirectoryMissing, subject, values);
         return;
     }
     if (S_ISLNK(st.st_mode)) {
-        report.problem(shown + " is a symbolic link, which the plug-ins do not follow",
-                       "put a directory in its place: mv " + shown + " " + shown + ".old && install -d -m 700 " +
-                           user.install_owner() + shown);
+        report.problem(CheckId::DirectoryLink, subject, values);
         return;
     }
     if (!S_ISDIR(st.st_mode)) {
-        report.problem(shown + " is " + kind_of(st.st_mode) + ", not a directory",
-                       "put a directory in its place: mv " + shown + " " + shown + ".old && install -d -m 700 " +
-                           user.install_owner() + shown);
+        // In place of ~/.quillane, both directories are to be made again.
+        const bool top = std::strcmp(relative, kQuillane) == 0;
+        Value create{"CREATE_WORDS", subject, user.word(relative)};
+        if (top && create.word && user.word(kProfiles)) create.word = *create.word + " " + *user.word(kProfiles);
+        if (create.word) create.word = user.install_owner() + *create.word;
+        report.problem(CheckId::DirectoryKind, subject, with(values, {plain("KIND", kind_of(st.st_mode)), create}));
         return;
     }
-    report.problem(shown + " cannot be opened: " + std::strerror(error),
-                   "give the user access: chmod 700 " + shown + " (as its owner or root)");
+    if (st.st_uid != user.uid) {
+        report.problem(CheckId::DirectoryOwner, subject, with(values, {plain("OWNER", owner_name(st.st_uid))}));
+        return;
+    }
+    report.problem(CheckId::DirectoryUnopened, subject, with(values, {plain("ERROR", std::strerror(error))}));
 }
 
-// Owner and mode of an opened directory: the user's, and no one else may write into it.
-bool report_owner_and_mode(const User &user, int fd, const char *relative, Report &report) {
-    const std::string shown = user.shown(relative);
+// Owner and mode of an opened directory: the user's, no one else may write into it, and no one
+// but the user may search ~/.quillane.
+void report_owner_and_mode(const User &user, int fd, const char *relative, Report &report) {
+    const Values values = directory_values(user, relative);
+    const std::string subject = user.shown(relative);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        report.problem(shown + ": " + std::strerror(errno), "look at it with: ls -ld " + shown);
-        return false;
+        report.problem(CheckId::DirectoryStat, subject, with(values, {plain("ERROR", std::strerror(errno))}));
+        return;
     }
+    const Values mode = with(values, {plain("MODE", mode_text(st.st_mode))});
     if (st.st_uid != user.uid) {
-        report.problem(shown + " belongs to " + owner_name(st.st_uid) + ", not to " + user.name,
-                       "give it back as root: chown " + user.name + " " + shown);
-        return false;
+        report.problem(CheckId::DirectoryOwner, subject, with(values, {plain("OWNER", owner_name(st.st_uid))}));
+    } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        report.problem(CheckId::DirectoryWritable, subject, mode);
+    } else if (std::strcmp(relative, kQuillane) == 0 && (st.st_mode & S_IXOTH) != 0) {
+        report.problem(CheckId::QuillaneSearchable, subject, mode);
+    } else {
+        report.ok(CheckId::DirectoryWritable, subject, mode);
     }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        report.problem(shown + " has mode " + mode_text(st.st_mode) + ": others may put files into it",
-                       "make it private: chmod 700 " + shown);
-        return false;
-    }
-    report.ok(shown + ": a directory of " + user.name + ", mode " + mode_text(st.st_mode));
-    return true;
 }
 
 UniqueFd check_directory(const User &user, int parent, const char *leaf, const char *relative, Report &report) {
@@ -78,6 +90,20 @@ UniqueFd check_directory(const User &user, int parent, const char *leaf, const c
     }
     report_owner_and_mode(user, fd.get(), relative, report);
     return fd;
+}
+
+// Anyone who may write in the home may put a ~/.quillane of their own in its place.
+void check_home_mode(const User &user, int home, Report &report) {
+    struct stat st {};
+    if (::fstat(home, &st) != 0) return;
+    const std::string shownHome = escaped(user.full({}));
+    const Values values = {plain("HOME", shownHome), plain("MODE", mode_text(st.st_mode)),
+                           plain("AS", st.st_uid == user.uid ? user.as_user() : "as root, "),
+                           {"HOME_WORD", shownHome, user.full_word({})}};
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        report.problem(CheckId::HomeMode, shownHome, values);
+    else
+        report.ok(CheckId::HomeMode, shownHome, values);
 }
 
 // The command-line plug-in binds its client socket as /proc/self/fd/N/cliClient.sock of the
@@ -93,13 +119,17 @@ void check_proc_fd(const Directories &dirs, Report &report) {
     struct stat opened {}, seen {};
     if (::fstat(fd, &opened) == 0 && ::stat(through, &seen) == 0 && opened.st_dev == seen.st_dev &&
         opened.st_ino == seen.st_ino) {
-        report.ok("/proc/self/fd reaches the opened directory, so the client socket can be bound");
+        report.ok(CheckId::ProcFd, "/proc/self/fd");
         return;
     }
-    report.problem("/proc/self/fd does not reach an opened directory (is /proc mounted?): the command-line "
-                   "plug-in binds its client socket through it, and every exchange fails with \"Could not bind "
-                   "the socket !\"",
-                   "mount it: mount -t proc proc /proc");
+    report.problem(CheckId::ProcFd, "/proc/self/fd");
+}
+
+// The first directory on the way to the home that the user running this cannot search, if any.
+std::optional<std::string> unsearchable_on_the_way(const User &user) {
+    for (const std::string &dir : directories_on_the_way(user.full({})))
+        if (run_probe(user, {Probe::Kind::Search, dir}) != 0) return dir;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -108,11 +138,28 @@ Directories check_home(const User &user, Report &report) {
     Directories dirs;
     dirs.home = open_dir_below_home(user.home.c_str(), {});
     if (!dirs.home.valid()) {
-        report.problem("the home directory " + user.home + " cannot be opened: " + std::strerror(errno),
-                       "create it or give the user access (as root): install -d -m 700 " +
-                           (user.self ? std::string() : "-o " + user.name + " ") + user.home);
+        const std::string shownHome = escaped(user.full({}));
+        const int error = errno;
+        const bool refusedToRoot = ::geteuid() == 0 && (error == EACCES || error == EPERM);
+        const std::optional<std::string> blocked =
+            error == EACCES && !refusedToRoot ? unsearchable_on_the_way(user) : std::nullopt;
+        if (blocked) {
+            report.problem(CheckId::HomeOutOfReach, shownHome,
+                           {plain("HOME", shownHome), plain("USER", escaped(user.name)),
+                            plain("DIRECTORY", escaped(*blocked)),
+                            {"DIRECTORY_WORD", escaped(*blocked), profile_tool::shell_word(*blocked)}});
+            report.not_checked(user.shown(kQuillane) + " and " + user.shown(kProfiles));
+            check_proc_fd(dirs, report);
+            return dirs;
+        }
+        errno = error;
+        report.problem(refusedToRoot ? CheckId::HomeUnreadable : CheckId::HomeOpen, shownHome,
+                       {plain("HOME", shownHome), plain("ERROR", std::strerror(errno)),
+                        plain("INSTALL_OWNER", user.self ? std::string() : "-o " + shell_word(user.name) + " "),
+                        {"HOME_WORD", shownHome, user.full_word({})}});
         report.not_checked(user.shown(kQuillane) + " and " + user.shown(kProfiles));
     } else {
+        check_home_mode(user, dirs.home.get(), report);
         dirs.quillane = check_directory(user, dirs.home.get(), kQuillane, kQuillane, report);
         if (dirs.quillane.valid())
             dirs.profiles = check_directory(user, dirs.quillane.get(), "vendorprofiles", kProfiles, report);

@@ -15,24 +15,10 @@
 #include "core/user_home.h"
 #include "tools/tessa_profile/doctor.h"
 #include "tools/tessa_profile/elf_file.h"
+#include "tools/tessa_profile/output.h"
 
 namespace tessa::profile_tool::doctor {
 namespace {
-
-struct Plugin {
-    const char *file;
-    const char *forHost;
-};
-
-constexpr Plugin kPlugins[] = {
-    {"libtessaline.so", "the command-line client"},
-    {"libtessapane.so", "the GUI"},
-};
-
-constexpr char kReinstall[] = "install the plug-in again (its package, or cmake --install)";
-constexpr char kOneBuild[] =
-    "install the plug-ins and tessa-profile from one build, made with the phrases of the site's IKE daemon and "
-    "profiles (codec-settings.md)";
 
 // The host named with --host, as far as it could be read.
 struct Host {
@@ -56,81 +42,95 @@ std::string link_target(int directory, const char *file) {
                                                                            : std::string();
 }
 
-// Opened as the host's loader opens it: a link followed, but without waiting on a FIFO.
-UniqueFd open_as_loader(int directory, const char *file, std::string &problem) {
+// A file opened as the host's loader opens it: a link followed, but without waiting on a FIFO.
+// Without a descriptor, error or kind says why.
+struct Opened {
+    UniqueFd fd;
+    int error = 0;
+    const char *kind = nullptr;  // set when the file is no regular file
+};
+
+Opened open_as_loader(int directory, const char *file) {
+    Opened opened;
     UniqueFd fd(::openat(directory, file, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-        problem = std::string("cannot be read: ") + std::strerror(errno);
-        return UniqueFd();
-    }
-    if (!S_ISREG(st.st_mode)) {
-        problem = std::string("is ") + kind_of(st.st_mode) + ", not a plug-in file";
-        return UniqueFd();
-    }
-    return fd;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        opened.error = errno;
+    else if (!S_ISREG(st.st_mode))
+        opened.kind = kind_of(st.st_mode);
+    else
+        opened.fd = std::move(fd);
+    return opened;
 }
 
 std::string fits(const ElfFile &elf, const Host *host) {
-    if (host != nullptr && host->elf) return "; the host " + host->shown + " (" + host_kind(*host->elf) + ") loads it";
-    return "; fits " + host_kind(elf) + " hosts";
+    if (host != nullptr && host->elf) return "the host " + host->shown + " (" + host_kind(*host->elf) + ") loads it";
+    return "fits " + host_kind(elf) + " hosts";
 }
 
 void check_phrases(const Seen &seen, Report &report) {
-    const phrase_note::Fingerprint tool = phrase_note::this_build();
-    if (!seen.elf->phrases) {
-        report.not_checked(seen.path + ": its codec phrases cannot be told, the file carries no phrase fingerprint");
-    } else if (*seen.elf->phrases != tool) {
-        report.problem(seen.path + " was built with other codec phrases than this tool (fingerprint " +
-                           phrase_note::hex(*seen.elf->phrases) + ", this tool's " + phrase_note::hex(tool) + ")",
-                       kOneBuild);
-    } else {
-        report.ok(seen.path + ": the codec phrases of this tool's build (fingerprint " + phrase_note::hex(tool) + ")");
-    }
+    const std::string tool = phrase_note::hex(phrase_note::this_build());
+    const Values values = {plain("PATH", seen.path), plain("TOOL", tool)};
+    if (!seen.elf->phrases)
+        report.problem(CheckId::PluginPhraseNote, seen.path, values);
+    else if (*seen.elf->phrases != phrase_note::this_build())
+        report.problem(CheckId::PluginPhrases, seen.path,
+                       with(values, {plain("PLUGIN", phrase_note::hex(*seen.elf->phrases))}));
+    else
+        report.ok(CheckId::PluginPhrases, seen.path, values);
 }
 
-Seen check_plugin(int directory, const std::string &shownDir, const Plugin &plugin, const Host *host,
+void check_machine(const Seen &seen, const PluginFile &plugin, const Host *host, Report &report) {
+    const Values values = {plain("PATH", seen.shown), plain("BITS", std::to_string(seen.elf->bits)),
+                           plain("MACHINE", machine_name(seen.elf->machine)), plain("LOADER", plugin.loadedBy),
+                           plain("FITS", fits(*seen.elf, host))};
+    if (host != nullptr && host->elf && !same_kind(*host->elf, *seen.elf))
+        report.problem(CheckId::PluginMachine, seen.path, with(values, {plain("HOST_KIND", host_kind(*host->elf))}));
+    else
+        report.ok(CheckId::PluginMachine, seen.path, values);
+}
+
+Seen check_plugin(int directory, const std::string &shownDir, const PluginFile &plugin, const Host *host,
                   Report &report) {
     Seen seen;
-    seen.path = shell_word(shownDir + "/" + plugin.file);
+    seen.path = escaped(shownDir + "/" + plugin.file);
     seen.shown = seen.path;
     struct stat st {};
     if (::fstatat(directory, plugin.file, &st, AT_SYMLINK_NOFOLLOW) != 0) return seen;
     seen.present = true;
-    if (S_ISLNK(st.st_mode)) seen.shown += " (a symbolic link to " + shell_word(link_target(directory, plugin.file)) + ")";
-    std::string problem;
-    const UniqueFd fd = open_as_loader(directory, plugin.file, problem);
-    if (!fd.valid()) {
-        report.problem(seen.shown + " " + problem, kReinstall);
+    if (S_ISLNK(st.st_mode)) seen.shown += " (a symbolic link to " + escaped(link_target(directory, plugin.file)) + ")";
+    const Opened opened = open_as_loader(directory, plugin.file);
+    if (opened.kind != nullptr) {
+        report.problem(CheckId::PluginKind, seen.path, {plain("PATH", seen.shown), plain("KIND", opened.kind)});
+        return seen;
+    }
+    if (!opened.fd.valid()) {
+        report.problem(CheckId::PluginUnreadable, seen.path,
+                       {plain("PATH", seen.shown), plain("ERROR", std::strerror(opened.error))});
         return seen;
     }
     std::string why;
-    seen.elf = read_elf(fd.get(), why);
+    seen.elf = read_elf(opened.fd.get(), why);
     if (!seen.elf) {
-        report.problem(seen.shown + " is " + why, kReinstall);
+        report.problem(CheckId::PluginNotElf, seen.path, {plain("PATH", seen.shown), plain("WHAT", why)});
         return seen;
     }
-    const std::string what = seen.shown + ": ELF " + std::to_string(seen.elf->bits) + "-bit " +
-                             machine_name(seen.elf->machine) + ", the plug-in for " + plugin.forHost;
-    if (host != nullptr && host->elf && !same_kind(*host->elf, *seen.elf))
-        report.problem(what + "; the host is " + host_kind(*host->elf) + ": this plug-in cannot be loaded by it",
-                       "install the plug-in built for the host's machine (the package of the host's architecture)");
-    else
-        report.ok(what + fits(*seen.elf, host));
+    check_machine(seen, plugin, host, report);
     check_phrases(seen, report);
     return seen;
 }
 
-std::optional<Host> read_host(const std::string &program, Report &report) {
-    Host host{shell_word(program), std::nullopt};
-    std::string problem;
-    const UniqueFd fd = open_as_loader(AT_FDCWD, program.c_str(), problem);
-    std::string why;
-    if (fd.valid()) host.elf = read_elf(fd.get(), why);
-    if (!host.elf) {
-        report.problem("the host " + host.shown + " " + (fd.valid() ? "is " + why : problem),
-                       "name the host's executable with --host");
-    }
+Host read_host(const std::string &program, Report &report) {
+    Host host{escaped(program), std::nullopt};
+    const Opened opened = open_as_loader(AT_FDCWD, program.c_str());
+    std::string why = opened.kind != nullptr ? std::string(opened.kind) + ", not a program file" : std::string();
+    if (opened.fd.valid()) host.elf = read_elf(opened.fd.get(), why);
+    if (host.elf) return host;
+    if (why.empty())
+        report.problem(CheckId::HostUnreadable, host.shown,
+                       {plain("HOST", host.shown), plain("ERROR", std::strerror(opened.error))});
+    else
+        report.problem(CheckId::HostNotElf, host.shown, {plain("HOST", host.shown), plain("WHAT", why)});
     return host;
 }
 
@@ -138,40 +138,35 @@ std::optional<Host> read_host(const std::string &program, Report &report) {
 void compare_plugins(const Seen &cli, const Seen &gui, Report &report) {
     if (!cli.elf || !gui.elf || !cli.elf->phrases || !gui.elf->phrases || *cli.elf->phrases == *gui.elf->phrases)
         return;
-    report.problem(std::string(kPlugins[0].file) + " and " + kPlugins[1].file +
-                       " were built with different codec phrases (fingerprints " + phrase_note::hex(*cli.elf->phrases) +
-                       " and " + phrase_note::hex(*gui.elf->phrases) + "): profiles one writes the other cannot read",
-                   kOneBuild);
+    report.problem(CheckId::PluginsPhrasesDiffer, "plug-ins",
+                   {plain("CLI", kPluginFiles[0].file), plain("GUI", kPluginFiles[1].file),
+                    plain("CLI_PHRASES", phrase_note::hex(*cli.elf->phrases)),
+                    plain("GUI_PHRASES", phrase_note::hex(*gui.elf->phrases))});
 }
 
 }  // namespace
 
 void check_plugin_directory(const std::string &directory, Report &report, const std::optional<std::string> &host) {
-    std::string shownDir = directory;
-    while (shownDir.size() > 1 && shownDir.back() == '/') shownDir.pop_back();
-    const std::optional<Host> hostFile = host ? read_host(*host, report) : std::nullopt;
+    const std::string shownDir = without_trailing_slashes(directory);
+    const Values dirValues = {plain("DIR", escaped(shownDir))};
+    const std::optional<Host> hostFile = host ? std::optional<Host>(read_host(*host, report)) : std::nullopt;
     const UniqueFd dir = open_directory(directory);
     if (!dir.valid()) {
-        report.problem("the plug-in directory " + shell_word(shownDir) + " cannot be opened: " + std::strerror(errno),
-                       "install the plug-ins (their packages, or cmake --install), or name the directory with "
-                       "--plugin-dir");
+        const int error = errno;
+        report.problem(CheckId::PluginDirectory, escaped(shownDir), with(dirValues, {plain("ERROR", std::strerror(error))}));
         return;
     }
-    Seen seen[std::size(kPlugins)];
+    Seen seen[std::size(kPluginFiles)];
     std::string missing;
-    for (std::size_t i = 0; i < std::size(kPlugins); ++i) {
-        seen[i] = check_plugin(dir.get(), shownDir, kPlugins[i], hostFile ? &*hostFile : nullptr, report);
-        if (!seen[i].present) missing += (missing.empty() ? "" : " and ") + std::string(kPlugins[i].file);
+    for (std::size_t i = 0; i < std::size(kPluginFiles); ++i) {
+        seen[i] = check_plugin(dir.get(), shownDir, kPluginFiles[i], hostFile ? &*hostFile : nullptr, report);
+        if (!seen[i].present) missing += (missing.empty() ? "" : " and ") + std::string(kPluginFiles[i].file);
     }
     compare_plugins(seen[0], seen[1], report);
-    const bool usable = seen[0].elf || seen[1].elf;
-    if (!usable) {
-        report.problem("no plug-in in " + shell_word(shownDir),
-                       "install one (the quillane-plugin-tessaline or quillane-plugin-tessapane package, or "
-                       "cmake --install)");
-    } else if (!missing.empty()) {
-        report.ok(missing + " not in " + shell_word(shownDir) + " (one plug-in is enough)");
-    }
+    if (!seen[0].elf && !seen[1].elf)
+        report.problem(CheckId::PluginNone, escaped(shownDir), dirValues);
+    else if (!missing.empty())
+        report.ok(CheckId::PluginNone, escaped(shownDir), with(dirValues, {plain("MISSING", missing)}));
 }
 
 }  // namespace tessa::profile_tool::doctor

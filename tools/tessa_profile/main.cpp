@@ -36,8 +36,9 @@ constexpr Command kCommands[] = {
      "check that each profile (or NAME) parses, has a vendor\n"
      "root, a decodable group password of at most 55 bytes, no\n"
      "text longer than a plug-in reads, and mode 0600"},
-    {"doctor", run_doctor, 0, 1, kUser | kAdminSocket | kPluginDir | kHost, 0,
-     "doctor [NAME] [--user USER] [--admin-socket PATH] [--plugin-dir DIR] [--host PROGRAM]",
+    {"doctor", run_doctor, 0, 1, kUser | kAdminSocket | kPluginDir | kHost | kQuiet | kFormat | kAllUsers, 0,
+     "doctor [NAME] [--user USER] [--all-users] [--admin-socket PATH] [--plugin-dir DIR] [--host PROGRAM]"
+     " [--quiet] [--format text|json]",
      "check the user's set-up as the host and the plug-ins\n"
      "will find it: home, directories, /proc, racoon.conf,\n"
      "each profile (or NAME), the admin socket, the plug-ins\n"
@@ -86,7 +87,7 @@ constexpr const char kUsageTail[] =
     "The group password is never taken from the command line.\n"
     "\n"
     "Exit status: 0 success, 1 a check failed, input was refused or a profile could not be\n"
-    "read or written, 2 usage error.\n";
+    "read or written, 2 usage error, 3 doctor: nothing failed but a check could not be made.\n";
 
 // Descriptions start in this column; a synopsis that leaves no two spaces before it stands on a
 // line of its own.

@@ -22,6 +22,7 @@
 #include "core/profile_store_parse.h"
 #include "core/user_home.h"
 #include "tools/tessa_profile/output.h"
+#include "tools/tessa_profile/shell_word.h"
 
 namespace tessa::profile_tool {
 namespace {
@@ -36,8 +37,14 @@ using DirPtr = std::unique_ptr<DIR, DirCloser>;
 void report_unopened(const std::string &path, int error) {
     if (error == ENOENT) {
         const std::string parent = path.substr(0, path.rfind('/'));
-        report("the profile directory %s does not exist; create it with: install -d -m 700 %s %s",
-               escaped(path).c_str(), escaped(parent).c_str(), escaped(path).c_str());
+        const std::optional<std::string> parentWord = shell_word(parent), pathWord = shell_word(path);
+        if (parentWord && pathWord)
+            report("the profile directory %s does not exist; create it with: install -d -m 700 %s %s",
+                   escaped(path).c_str(), parentWord->c_str(), pathWord->c_str());
+        else
+            report("the profile directory %s does not exist; its path holds a character no command line can carry: "
+                   "create it by hand, mode 700",
+                   escaped(path).c_str());
     } else if (error == ENOTDIR || error == ELOOP) {
         report("cannot open the profile directory %s: a symbolic link or a file is on the way (links below the "
                "home are not followed)",
@@ -62,13 +69,10 @@ bool named(const xmlNode *node, const char *name) {
 
 // The text of the last gatewayip child of a vendor root; nullopt when there is none or the file
 // cannot be read or parsed.
-std::optional<std::string> read_gateway_address(const std::string &path) {
+std::optional<std::string> gateway_address_at(const tessa::profile::Location &location) {
     // The store's own read and parse: its bound, no link followed, no DTD, no entity expanded.
-    tessa::profile::Location location;
     tessa::profile::ProfileBytes bytes;
-    if (!tessa::profile::open_location(path.c_str(), location) ||
-        tessa::profile::read_profile_bytes(location, bytes) != BoundedRead::Done)
-        return std::nullopt;
+    if (tessa::profile::read_profile_bytes(location, bytes) != BoundedRead::Done) return std::nullopt;
     XmlDocPtr doc = tessa::profile::parse_profile_memory(bytes.data.get(), bytes.size);
     if (!doc) return std::nullopt;
     const xmlNode *root = xmlDocGetRootElement(doc.get());
@@ -80,6 +84,12 @@ std::optional<std::string> read_gateway_address(const std::string &path) {
         if (text) gateway = std::string(reinterpret_cast<const char *>(text.get()));
     }
     return gateway;
+}
+
+std::optional<std::string> read_gateway_address(const std::string &path) {
+    tessa::profile::Location location;
+    if (!tessa::profile::open_location(path.c_str(), location)) return std::nullopt;
+    return gateway_address_at(location);
 }
 
 // The store's text for a file that parses but has the wrong root.
@@ -156,6 +166,15 @@ std::optional<ProfileLocation> find_profile_or_report(const std::string &name) {
     auto location = locate_profile_or_report(name);
     if (!location || !profile_exists_or_report(location->directory, name)) return std::nullopt;
     return location;
+}
+
+std::optional<std::string> read_gateway_address_in(int directory, const std::string &name) {
+    tessa::profile::Location location;
+    if (name.empty() || !tessa::profile::name_is_safe(name) || !tessa::copy_field(location.name, name))
+        return std::nullopt;
+    location.directory = UniqueFd(::fcntl(directory, F_DUPFD_CLOEXEC, 0));
+    if (!location.directory.valid()) return std::nullopt;
+    return gateway_address_at(location);
 }
 
 ProfileView view_profile(const std::string &path) {

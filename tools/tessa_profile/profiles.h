@@ -64,4 +64,9 @@ struct ProfileView {
 
 ProfileView view_profile(const std::string &path);
 
+// The gateway address of profile `name` in the opened profile directory, read as the view reads
+// it; nullopt when it has none or cannot be read. Call it before the store's read, which releases
+// the XML library's global state.
+std::optional<std::string> read_gateway_address_in(int directory, const std::string &name);
+
 }  // namespace tessa::profile_tool
