@@ -3,46 +3,18 @@
 // pass on its own. The swap is made inside openat, which is wrapped at link time.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <stdarg.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
 #include "core/bounded_file.h"
 #include "core/handles.h"
 #include "core/own_file.h"
-#include "tests/support/libc_symbol.h"
+#include "tests/support/before_open.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_home.h"
-
-namespace {
-
-std::function<void(const char *name)> g_beforeOpen;
-
-}  // namespace
-
-extern "C" {
-int __real_openat(int dir, const char *name, int flags, ...) TESSA_REAL_OF(openat);
-int __wrap_openat(int dir, const char *name, int flags, ...) TESSA_WRAPPER_OF(openat);
-int __wrap_openat(int dir, const char *name, int flags, ...) {
-    int mode = 0;
-    if ((flags & O_CREAT) != 0) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, int);
-        va_end(ap);
-    }
-    if (g_beforeOpen) {
-        const auto hook = std::move(g_beforeOpen);
-        g_beforeOpen = nullptr;
-        hook(name);
-    }
-    return __real_openat(dir, name, flags, mode);
-}
-}
 
 namespace {
 
@@ -79,16 +51,15 @@ TEST(BoundedFileSwap, AnEntrySwappedBeforeTheOpenIsRefused) {
         const tessa::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         ASSERT_TRUE(directory.valid());
         bool swapped = false;
-        g_beforeOpen = [&](const char *name) {
-            if (std::strcmp(name, "f") != 0) return;
+        tessa::test::before_next_open("f", [&] {
             row.swapIn(dir.path());
             swapped = true;
-        };
+        });
         char buffer[64];
         tessa::FileBytes out;
         const BoundedRead result =
             tessa::read_bounded_file(directory.get(), "f", tessa::is_own_regular_file, buffer, sizeof buffer, out);
-        g_beforeOpen = nullptr;
+        tessa::test::forget_before_open();
         EXPECT_TRUE(swapped) << "the reader opened nothing named f";
         EXPECT_EQ(result, BoundedRead::NotOwnFile);
         EXPECT_EQ(out.size, 0u);

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <functional>
 #include <string>
 #include <utility>
@@ -18,41 +17,9 @@
 #include "core/conf_file.h"
 #include "core/handles.h"
 #include "tests/support/child_process.h"
-#include "tests/support/libc_symbol.h"
+#include "tests/support/before_open.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_home.h"
-
-namespace {
-
-// Done once, just before the first open of an existing file of that name.
-struct BeforeOpen {
-    std::string name;
-    std::function<void()> action;
-};
-BeforeOpen g_beforeOpen;
-
-}  // namespace
-
-extern "C" {
-
-int __real_openat(int dir, const char *name, int flags, ...) TESSA_REAL_OF(openat);
-int __wrap_openat(int dir, const char *name, int flags, ...) TESSA_WRAPPER_OF(openat);
-int __wrap_openat(int dir, const char *name, int flags, ...) {
-    int mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, int);
-        va_end(ap);
-    }
-    if ((flags & O_CREAT) == 0 && g_beforeOpen.action && g_beforeOpen.name == name) {
-        const auto action = std::exchange(g_beforeOpen.action, nullptr);
-        action();
-    }
-    return __real_openat(dir, name, flags, mode);
-}
-
-}  // extern "C"
 
 namespace {
 
@@ -87,9 +54,9 @@ TEST(ConfFileOpen, AFileSwappedInBetweenTheLookAndTheOpenIsRefused) {
         const tessa::test::TempDir dir;
         write_file(dir.file("racoon.conf"), "looked at\n");
         bool swapped = false;
-        g_beforeOpen = {"racoon.conf", [&] { swapped = c.swapIn(dir); }};
+        tessa::test::before_next_open("racoon.conf", [&] { swapped = c.swapIn(dir); });
         tessa::FilePtr file = tessa::conf_file::create(open_dir(dir.path()), "racoon.conf");
-        g_beforeOpen = {};
+        tessa::test::forget_before_open();
         ASSERT_TRUE(swapped) << "no swap: the file it looked at was never opened, or the swap failed";
         EXPECT_EQ(file, nullptr);
         EXPECT_EQ(read_file(dir.file("racoon.conf")), "swapped in\n");
