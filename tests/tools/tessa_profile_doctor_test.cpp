@@ -596,6 +596,43 @@ TEST(TessaProfileDoctor, RootTestsTheSocketAsTheUser) {
         << r.out;
 }
 
+// A socket directory that only its group may search, as a site sets it up for the users it lets
+// connect: a user outside the group is told to join it, not to open the directory to everyone,
+// and once in the group (as the fix's usermod puts the user) the socket takes the connection.
+TEST(TessaProfileDoctor, RootNamesTheGroupThatMaySearchTheSocketDirectory) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    UserSetUp user;
+    TempDir otherHome;
+    add_user("bob", 4711, otherHome.path());
+    make_set_up(otherHome.path(), 4711);
+    const std::string groups = std::getenv("NSS_WRAPPER_GROUP");
+    const std::string before = read_file(groups);
+    write_file(groups, before + "vpn:x:4790:\n", 0644);
+    const std::string socketDir = user.scratch().file("run");
+    ASSERT_EQ(::mkdir(socketDir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(user.scratch().path().c_str(), 0755), 0);
+    Listener daemon(socketDir + "/admin.sock", 4);
+    for (const auto &[path, mode] : {std::pair{socketDir, 0750}, std::pair{socketDir + "/admin.sock", 0660}}) {
+        ASSERT_EQ(::chown(path.c_str(), 0, 4790), 0);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    }
+    const std::vector<std::string> args = {"--user", "bob", "--admin-socket", socketDir + "/admin.sock", "--quiet"};
+
+    ToolResult r = user.doctor(args);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("FAIL  admin socket " + socketDir + "/admin.sock: bob cannot search the directory " + socketDir +
+                         ", which only its group vpn may search; as root, add bob to that group (bob logs in again "
+                         "after): usermod -a -G vpn bob\n"),
+              std::string::npos)
+        << r.out;
+
+    write_file(groups, before + "vpn:x:4790:bob\n", 0644);
+    r = user.doctor({"--user", "bob", "--admin-socket", socketDir + "/admin.sock"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("ok    admin socket " + socketDir + "/admin.sock takes connections (as bob)\n"), std::string::npos)
+        << r.out;
+}
+
 // The user's own run finds a socket directory it cannot search the same way, with a fix about
 // the directory, not about the daemon.
 TEST(TessaProfileDoctor, UserFindsTheSocketDirectoryItCannotSearch) {

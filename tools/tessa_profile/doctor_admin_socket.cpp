@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "tools/tessa_profile/doctor.h"
@@ -43,18 +44,38 @@ void report_connect_failure(const Socket &socket, const User *user, int error, R
     }
 }
 
+// A directory that its group may search and others may not, of a group other than root's: the
+// user is meant to be let in through that group, not by opening the directory to everyone.
+std::optional<gid_t> searching_group(const std::string &dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || st.st_gid == 0) return std::nullopt;
+    if ((st.st_mode & S_IXGRP) == 0 || (st.st_mode & S_IXOTH) != 0) return std::nullopt;
+    return st.st_gid;
+}
+
+void report_directory(const Socket &socket, const User *user, const std::string &dir, Report &report) {
+    const std::string shownDir = escaped(dir);
+    const Values values = with(socket.values(user), {plain("DIRECTORY", shownDir),
+                                                     {"DIRECTORY_WORD", shownDir, profile_tool::shell_word(dir)}});
+    if (const std::optional<gid_t> group = searching_group(dir)) {
+        const std::string name = group_name(*group);
+        report.problem(CheckId::AdminSocketDirectoryGroup, socket.shown,
+                       with(values, {plain("DIRECTORY_GROUP", escaped(name)),
+                                     {"DIRECTORY_GROUP_WORD", escaped(name), profile_tool::shell_word(name)}}));
+        return;
+    }
+    report.problem(CheckId::AdminSocketDirectory, socket.shown,
+                   with(values, {plain("USER_GROUP", user != nullptr ? escaped(group_name(user->gid))
+                                                                      : std::string("the user's group"))}));
+}
+
 // The probes in order: search on each directory on the way, then the connect. The first that
 // fails says what stops the user.
 void report_probes(const Socket &socket, const User *user, const std::vector<std::string> &dirs,
                    const std::vector<int> &results, Report &report) {
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         if (results[i] == 0) continue;
-        const std::string shownDir = escaped(dirs[i]);
-        report.problem(CheckId::AdminSocketDirectory, socket.shown,
-                       with(socket.values(user), {plain("USER_GROUP", user != nullptr ? escaped(group_name(user->gid))
-                                                                                       : std::string("the user's group")),
-                                                  plain("DIRECTORY", shownDir),
-                                                  {"DIRECTORY_WORD", shownDir, profile_tool::shell_word(dirs[i])}}));
+        report_directory(socket, user, dirs[i], report);
         return;
     }
     if (results.back() != 0) {

@@ -144,6 +144,9 @@ constexpr Check kChecks[] = {
      "admin socket {PATH}: {USER} cannot search the directory {DIRECTORY}",
      "as root, let {USER} through (or give the directory a group of {USER}'s, such as {USER_GROUP}, and g+x instead): "
      "chmod o+x {DIRECTORY_WORD}"},
+    {"admin-socket-directory-group", "the directories on the way to the admin socket", "",
+     "admin socket {PATH}: {USER} cannot search the directory {DIRECTORY}, which only its group {DIRECTORY_GROUP} may search",
+     "as root, add {USER} to that group ({USER} logs in again after): usermod -a -G {DIRECTORY_GROUP_WORD} {USER_WORD}"},
     {"access-probe", "the user's access, from a process with the user's rights", "",
      "the user's access could not be tested: {ERROR}", "run doctor as the user for the rest", Status::Unknown},
     {"plugin-as-user", "each plug-in as the user's host loads it", "{PATH}: {USER} can read it",

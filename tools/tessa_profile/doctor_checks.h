@@ -69,6 +69,7 @@ enum class CheckId : std::size_t {
     AdminSocketConnect,
     AdminSocketNoSocket,
     AdminSocketDirectory,
+    AdminSocketDirectoryGroup,
     AccessProbe,
     PluginAsUser,
     HostUnreadable,
