@@ -20,6 +20,7 @@
 
 #include "cli/prompt.h"
 #include "tests/support/child_exit.h"
+#include "tests/support/emulated_signals.h"
 #include "tests/support/pty_prompt.h"
 
 namespace {
@@ -271,6 +272,8 @@ class SignalAtPasswordPrompt : public ::testing::TestWithParam<std::tuple<int, H
 // has its dispositions and mask back when the prompt returns.
 TEST_P(SignalAtPasswordPrompt, TerminalBackBeforeTheHostsDispositionWhichStaysAsFound) {
     const auto [sig, disposition] = GetParam();
+    const bool readGoesOn = disposition == HostDisposition::kIgnored || disposition == HostDisposition::kHandlerRestarting;
+    if (const std::string why = tessa::test::untestable_signal(sig, readGoesOn); !why.empty()) GTEST_SKIP() << why;
     ChildPipes pipes;
     tessa::test::PtyJob job;
     ASSERT_GE(job.pid, 0);

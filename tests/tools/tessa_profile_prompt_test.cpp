@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/emulated_signals.h"
 #include "tests/support/pty_prompt.h"
 #include "tests/support/temp_home.h"
 #include "tests/tools/tool_runner.h"
@@ -63,6 +64,7 @@ protected:
     void SetUp() override {
         ASSERT_GE(job.pid, 0);
         if (job.pid == 0) run_create();
+        if (const std::string why = tessa::test::untestable_signal(GetParam(), false); !why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(wait_until_hidden_and_waiting(job, screen, kFirst)) << screen;
         ASSERT_EQ(kill(job.pid, GetParam()), 0);
     }
