@@ -20,6 +20,7 @@
 #include "core/own_file.h"
 #include "core/profile_store.h"
 #include "core/user_home.h"
+#include "core/write_all.h"
 
 namespace tessa::profile {
 namespace {
@@ -130,17 +131,6 @@ void remove_stale_temporaries(int directory, const TempPrefix &prefix) noexcept 
 
 // ---- writing the temporary file ----
 
-bool write_all(int fd, const unsigned char *data, std::size_t size) noexcept {
-    while (size != 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 void lock_exclusively(int fd) noexcept {
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -152,7 +142,7 @@ void lock_exclusively(int fd) noexcept {
 bool fill(int fd, const unsigned char *data, std::size_t size, Owner owner) noexcept {
     if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) return false;
     if (::fchown(fd, owner.uid, owner.gid) != 0 && errno != EPERM && errno != EINVAL) return false;
-    return write_all(fd, data, size) && ::fsync(fd) == 0;
+    return tessa::write_all(fd, data, size) && ::fsync(fd) == 0;
 }
 
 struct TempFile {

@@ -12,6 +12,7 @@
 
 #include "core/fixed_field.h"
 #include "core/user_home.h"
+#include "core/write_all.h"
 
 namespace tessa::profile_tool::doctor {
 namespace {
@@ -56,18 +57,6 @@ std::vector<gid_t> groups_of(const User &user) {
     return groups;
 }
 
-bool write_all(int fd, const void *data, std::size_t size) {
-    const char *at = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, at, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 [[noreturn]] void probe_in_child(const User &user, const std::vector<gid_t> &groups, const std::vector<Probe> &probes,
                                  int out) {
     if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0 ||
@@ -75,7 +64,7 @@ bool write_all(int fd, const void *data, std::size_t size) {
         ::_exit(1);
     for (const Probe &probe : probes) {
         const int result = run_probe(user, probe);
-        if (!write_all(out, &result, sizeof result)) ::_exit(1);
+        if (!tessa::write_all(out, &result, sizeof result)) ::_exit(1);
     }
     ::_exit(0);
 }
