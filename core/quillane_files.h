@@ -6,5 +6,8 @@ namespace tessa::quillane_files {
 inline constexpr char kDirectory[] = ".quillane";
 inline constexpr char kRacoonConf[] = "racoon.conf";
 inline constexpr char kClientSocket[] = "cliClient.sock";
+// The profiles' directory, and its path below the home.
+inline constexpr char kProfileDirectory[] = "vendorprofiles";
+inline constexpr char kProfilesBelowHome[] = ".quillane/vendorprofiles";
 
 }  // namespace tessa::quillane_files

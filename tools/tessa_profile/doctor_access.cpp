@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/quillane_files.h"
 #include "tools/tessa_profile/doctor.h"
 #include "tools/tessa_profile/doctor_as_user.h"
 #include "tools/tessa_profile/output.h"
@@ -16,7 +17,7 @@
 namespace tessa::profile_tool::doctor {
 namespace {
 
-constexpr char kProfiles[] = ".quillane/vendorprofiles";
+constexpr const char *kProfiles = quillane_files::kProfilesBelowHome;
 
 struct Target {
     CheckId id;
@@ -25,29 +26,25 @@ struct Target {
     bool directory;
 };
 
-// The fix for a path the user cannot open although root found it the user's: a directory on the
-// way the user cannot search, else the path's own mode.
-std::string by_hand(const std::string &shown) {
-    return shown + " holds a character no command line can carry: rename it by hand";
-}
-
 // The first directory the user cannot search, with the chmod that lets the user through.
 std::optional<std::string> let_through(const User &user, const std::vector<std::string> &dirs,
                                        const std::vector<int> &search) {
     for (std::size_t i = 0; i < dirs.size(); ++i) {
         if (search[i] == 0) continue;
         const std::optional<std::string> word = profile_tool::shell_word(dirs[i]);
-        if (!word) return by_hand(escaped(dirs[i]));
+        if (!word) return rename_by_hand(escaped(dirs[i]));
         return "as root, let " + escaped(user.name) + " through " + escaped(dirs[i]) + ": chmod o+x " + *word;
     }
     return std::nullopt;
 }
 
+// The fix for a path the user cannot open although root found it the user's: a directory on the
+// way the user cannot search, else the path's own mode.
 std::string fix_for(const User &user, const Target &target, const std::vector<std::string> &dirs,
                     const std::vector<int> &search) {
     if (const std::optional<std::string> through = let_through(user, dirs, search)) return *through;
     const std::optional<std::string> word = user.word(target.relative);
-    if (!word) return by_hand(user.shown(target.relative));
+    if (!word) return rename_by_hand(user.shown(target.relative));
     return user.as_user() + "give its owner access: chmod " + (target.directory ? "700 " : "600 ") + *word;
 }
 
@@ -127,7 +124,7 @@ void check_plugins_as_user(const User &user, const std::string &directory, Repor
         const std::vector<int> search(results->begin(), results->end() - 1);
         const std::optional<std::string> word = profile_tool::shell_word(path);
         const std::string readable =
-            word ? "as root, let " + escaped(user.name) + " read it: chmod a+r " + *word : by_hand(shown);
+            word ? "as root, let " + escaped(user.name) + " read it: chmod a+r " + *word : rename_by_hand(shown);
         values.push_back(plain("ERROR", std::strerror(error)));
         values.push_back(plain("FIX", let_through(user, way, search).value_or(readable)));
         report.problem(CheckId::PluginAsUser, shown, values);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/user_home.h"
+#include "core/quillane_files.h"
 #include "tools/tessa_profile/doctor.h"
 #include "tools/tessa_profile/doctor_as_user.h"
 #include "tools/tessa_profile/output.h"
@@ -19,8 +20,8 @@
 namespace tessa::profile_tool::doctor {
 namespace {
 
-constexpr char kQuillane[] = ".quillane";
-constexpr char kProfiles[] = ".quillane/vendorprofiles";
+constexpr const char *kQuillane = quillane_files::kDirectory;
+constexpr const char *kProfiles = quillane_files::kProfilesBelowHome;
 
 // The values every directory row may name.
 Values directory_values(const User &user, const char *relative) {
@@ -162,7 +163,7 @@ Directories check_home(const User &user, Report &report) {
         check_home_mode(user, dirs.home.get(), report);
         dirs.quillane = check_directory(user, dirs.home.get(), kQuillane, kQuillane, report);
         if (dirs.quillane.valid())
-            dirs.profiles = check_directory(user, dirs.quillane.get(), "vendorprofiles", kProfiles, report);
+            dirs.profiles = check_directory(user, dirs.quillane.get(), quillane_files::kProfileDirectory, kProfiles, report);
         else
             report.not_checked(user.shown(kProfiles));
     }

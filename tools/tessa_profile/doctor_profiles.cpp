@@ -14,6 +14,7 @@
 
 #include "core/codec.h"
 #include "core/profile_store.h"
+#include "core/quillane_files.h"
 #include "tools/tessa_profile/doctor.h"
 #include "tools/tessa_profile/group_password.h"
 #include "tools/tessa_profile/output.h"
@@ -23,7 +24,7 @@
 namespace tessa::profile_tool::doctor {
 namespace {
 
-constexpr char kProfiles[] = ".quillane/vendorprofiles";
+constexpr const char *kProfiles = quillane_files::kProfilesBelowHome;
 // Wider than any plug-in's field, so that the check sees the texts a plug-in would cut.
 constexpr std::size_t kReadFieldSize = 1024;
 

@@ -33,7 +33,7 @@ std::string fill(std::string_view text, const Values &values, bool forCommand) {
         } else if (value->word) {
             out += *value->word;
         } else {
-            return value->shown + " holds a character no command line can carry: rename it by hand";
+            return rename_by_hand(value->shown);
         }
         at = close + 1;
     }

@@ -53,4 +53,8 @@ std::optional<std::string> shell_operand(std::string_view name) {
     return name.substr(0, 1) == "-" ? "-- " + *word : *word;
 }
 
+std::string rename_by_hand(const std::string &shown) {
+    return shown + " holds a character no command line can carry: rename it by hand";
+}
+
 }  // namespace tessa::profile_tool

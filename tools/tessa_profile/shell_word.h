@@ -22,4 +22,8 @@ std::optional<std::string> shell_word_below_home(std::string_view relative);
 // that no command takes it for an option.
 std::optional<std::string> shell_operand(std::string_view name);
 
+// The advice in place of a command for a name no shell word can carry; shown is the name as
+// printed (escaped).
+std::string rename_by_hand(const std::string &shown);
+
 }  // namespace tessa::profile_tool
