@@ -27,11 +27,8 @@ using tessa::test::AdminDaemon;
 using tessa::test::TempHome;
 using tessa::test::WallClockFault;
 
-constexpr char kTimedOut[] =
-    "Successfully sent plugin message ADMIN_GET_VENDOR_PRIV_DATA to admin port\n"
-    "TimeOut in Receiving the Message .. \nrc=-2 elapsed=";
-constexpr char kConnectTimedOut[] =
-    "\nCould not connect to VPNCSocket ! 110\nFailed to connect to Racoon Daemon !\nrc=-1 elapsed=";
+using tessa::test::kConnectTimedOut;
+using tessa::test::kTimedOut;
 
 void on_wake(int) {}
 

@@ -32,11 +32,8 @@ using tessa::test::TempHome;
 // by side so the suite waits once.
 TEST(AdminExchangeSlow, WaitsOutTheDeadlineThenGivesUp) {
     TempHome home;
-    constexpr char kTimedOut[] =
-        "Successfully sent plugin message ADMIN_GET_VENDOR_PRIV_DATA to admin port\n"
-        "TimeOut in Receiving the Message .. \nrc=-2 elapsed=";
-    constexpr char kConnectTimedOut[] =
-        "\nCould not connect to VPNCSocket ! 110\nFailed to connect to Racoon Daemon !\nrc=-1 elapsed=";
+    using tessa::test::kConnectTimedOut;
+    using tessa::test::kTimedOut;
     struct Row {
         const char *peer;  // a mode of the daemon stand-in, or "full-backlog"
         const char *expectedStart;

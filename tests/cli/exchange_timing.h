@@ -14,6 +14,14 @@
 
 namespace tessa::test {
 
+// What a timed exchange prints up to its elapsed time (print_timed_exchange): a reply that never
+// came, and a connect that never got through.
+inline constexpr char kTimedOut[] =
+    "Successfully sent plugin message ADMIN_GET_VENDOR_PRIV_DATA to admin port\n"
+    "TimeOut in Receiving the Message .. \nrc=-2 elapsed=";
+inline constexpr char kConnectTimedOut[] =
+    "\nCould not connect to VPNCSocket ! 110\nFailed to connect to Racoon Daemon !\nrc=-1 elapsed=";
+
 inline timespec monotonic_now() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
